@@ -1,0 +1,273 @@
+#include "standin_engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace standin {
+
+namespace {
+QByteArray findHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray verbOf(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+} // namespace
+
+QByteArray Request::header(const QByteArray &name) const { return findHeader(headers, name); }
+QByteArray LoggedRequest::header(const QByteArray &name) const { return findHeader(headers, name); }
+
+QJsonObject Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+QString Request::queryItem(const QString &key) const
+{
+    return QUrlQuery(rawQuery).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+Reply Reply::json(const QJsonValue &value, int status)
+{
+    Reply r;
+    r.status = status;
+    if (value.isObject())
+        r.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        r.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else {
+        // A scalar at the top: write it through a one-element array.
+        QByteArray a = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        r.body = a.mid(1, a.size() - 2);
+    }
+    return r;
+}
+
+Reply Reply::empty(int status)
+{
+    Reply r;
+    r.status = status;
+    return r;
+}
+
+Reply Reply::error(int status, const QString &detail)
+{
+    return json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
+}
+
+Engine::Engine(QString dataDir, QObject *parent, QByteArray token)
+    : QAbstractHttpServer(parent), m_dataDir(std::move(dataDir)), m_token(std::move(token))
+{
+    if (m_token.isEmpty()) {
+        QByteArray raw(24, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), raw.size() / 4);
+        m_token = raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    }
+    installRoutes();
+}
+
+Engine::~Engine() = default;
+
+quint16 Engine::start(quint16 port)
+{
+    if (m_server)
+        return m_port;
+    auto *server = new QTcpServer(this);
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        delete server;
+        return 0;
+    }
+    m_port = server->serverPort();
+    m_server = server;
+    bind(server);
+    writeTokenFile();
+    return m_port;
+}
+
+void Engine::goDown()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server; // its connections go with it
+}
+
+void Engine::setToken(const QByteArray &token, bool writeFile)
+{
+    m_token = token;
+    if (writeFile)
+        writeTokenFile();
+}
+
+void Engine::writeTokenFile()
+{
+    QDir().mkpath(m_dataDir);
+    QFile::setPermissions(m_dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(m_dataDir + QStringLiteral("/api.token"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file.write(m_token + '\n');
+    }
+}
+
+void Engine::route(const QByteArray &verb, const QString &pattern, Handler handler)
+{
+    m_routes.append({verb, pattern.split(QLatin1Char('/')), std::move(handler)});
+}
+
+void Engine::setHook(const QByteArray &verb, const QString &path, Hook hook)
+{
+    for (auto &h : m_hooks)
+        if (h.first.first == verb && h.first.second == path) {
+            h.second = std::move(hook);
+            return;
+        }
+    m_hooks.append({{verb, path}, std::move(hook)});
+}
+
+void Engine::clearHooks() { m_hooks.clear(); }
+
+int Engine::count(const QByteArray &verb, const QString &rawPath) const
+{
+    int n = 0;
+    for (const auto &r : m_log)
+        if (r.verb == verb && r.rawPath == rawPath)
+            ++n;
+    return n;
+}
+
+Reply Engine::dispatch(Request &request)
+{
+    if (request.rawPath != QLatin1String("/health") &&
+        request.header("Authorization") != QByteArray("Bearer ") + m_token)
+        return Reply::error(401, QStringLiteral("Unauthorized"));
+
+    const QStringList segments = request.rawPath.split(QLatin1Char('/'));
+    for (const Route &route : m_routes) {
+        if (route.verb != request.verb || route.segments.size() != segments.size())
+            continue;
+        QStringList args;
+        bool match = true;
+        for (qsizetype i = 0; i < segments.size() && match; ++i) {
+            const QString &want = route.segments.at(i);
+            if (want.startsWith(QLatin1Char('{')) && want.endsWith(QLatin1Char('}')))
+                args << QUrl::fromPercentEncoding(segments.at(i).toUtf8());
+            else
+                match = want == segments.at(i);
+        }
+        if (!match)
+            continue;
+        request.args = args;
+        return route.handler(request);
+    }
+    return Reply::error(404, QStringLiteral("Not Found"));
+}
+
+bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socket)
+{
+    Request request;
+    request.verb = verbOf(incoming.method());
+    request.rawPath = incoming.url().path(QUrl::FullyEncoded);
+    request.rawQuery = incoming.url().query(QUrl::FullyEncoded);
+    request.headers = incoming.headers();
+    request.body = incoming.body();
+    m_log.append({request.verb, request.rawPath, request.rawQuery, request.headers, request.body});
+
+    // A hook for this route, or for every route.
+    int delay = 0;
+    std::optional<Reply> forced;
+    for (auto &h : m_hooks) {
+        const bool hit = (h.first.first == request.verb || h.first.first == "*") &&
+                         (h.first.second == request.rawPath || h.first.second == QLatin1String("*"));
+        if (!hit || h.second.times == 0)
+            continue;
+        if (h.second.times > 0)
+            --h.second.times;
+        delay = h.second.delayMs;
+        forced = h.second.reply;
+        break;
+    }
+    const Reply reply = forced ? *forced : dispatch(request);
+    if (delay <= 0) {
+        writeReply(socket, reply);
+    } else {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(delay, this, [this, guard, reply] {
+            if (guard)
+                writeReply(guard, reply);
+        });
+    }
+    return true;
+}
+
+void Engine::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    writeReply(socket, Reply::error(404, QStringLiteral("Not Found")));
+}
+
+void Engine::writeReply(QTcpSocket *socket, const Reply &reply)
+{
+    if (reply.dropConnection) {
+        socket->abort();
+        return;
+    }
+    if (reply.rawBytes) {
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    if (!reply.body.isEmpty() && !reply.contentType.isEmpty())
+        out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+}
+
+void Engine::installRoutes()
+{
+    route("GET", QStringLiteral("/health"), [](const Request &) {
+        return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    });
+    installCoreRoutes(*this);
+}
+
+} // namespace standin

@@ -1,0 +1,127 @@
+#pragma once
+// A stand-in for the local engine: answers the interface's calls over loopback HTTP from in-memory state. It
+// never touches the host: nothing is deleted, moved, restored or reconfigured for real.
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+#include <functional>
+#include <optional>
+
+namespace standin {
+
+struct Request
+{
+    QByteArray verb;
+    QString rawPath;   // as sent, percent-encoding kept
+    QString rawQuery;  // as sent, without "?"
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QStringList args;  // the decoded values of the route's {placeholders}
+
+    QByteArray header(const QByteArray &name) const;
+    QJsonObject json() const;  // the body as an object (empty when it is not one)
+    QString queryItem(const QString &key) const;
+};
+
+struct Reply
+{
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    bool dropConnection = false;  // close the socket without answering
+    bool rawBytes = false;        // write the body alone, no HTTP framing
+
+    static Reply json(const QJsonValue &value, int status = 200);
+    static Reply empty(int status = 200);
+    static Reply error(int status, const QString &detail);
+};
+
+// What the tests can do to one route (or to every route with path "*").
+struct Hook
+{
+    int delayMs = 0;
+    std::optional<Reply> reply;  // answer this instead of the route
+    int times = -1;              // how many requests it applies to; -1: until cleared
+};
+
+struct LoggedRequest
+{
+    QByteArray verb;
+    QString rawPath;
+    QString rawQuery;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+};
+
+class Engine : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<Reply(const Request &)>;
+
+    // dataDir: where "api.token" is written. The token is random unless given.
+    explicit Engine(QString dataDir, QObject *parent = nullptr, QByteArray token = {});
+    ~Engine() override;
+
+    // Starts listening on 127.0.0.1 (port 0: a free one) and writes the token file. Returns the port, 0 on failure.
+    quint16 start(quint16 port = 0);
+    // Goes down: stops listening and drops open connections, so new connections are refused.
+    void goDown();
+    quint16 port() const { return m_port; }
+    QByteArray token() const { return m_token; }
+    void setToken(const QByteArray &token, bool writeFile = true);
+    QString dataDir() const { return m_dataDir; }
+
+    // Routes. Placeholders such as "/scans/{id}" match one path segment.
+    void route(const QByteArray &verb, const QString &pattern, Handler handler);
+
+    // Test hooks.
+    void setHook(const QByteArray &verb, const QString &path, Hook hook);
+    void clearHooks();
+    QList<LoggedRequest> requestLog() const { return m_log; }
+    void clearLog() { m_log.clear(); }
+    int count(const QByteArray &verb, const QString &rawPath) const;
+
+    // The state every area of the engine shares.
+    QJsonObject &status() { return m_status; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route
+    {
+        QByteArray verb;
+        QStringList segments;
+        Handler handler;
+    };
+    Reply dispatch(Request &request);
+    void writeReply(QTcpSocket *socket, const Reply &reply);
+    void writeTokenFile();
+    void installRoutes();
+
+    QString m_dataDir;
+    QByteArray m_token;
+    quint16 m_port = 0;
+    QPointer<QTcpServer> m_server;
+    QList<Route> m_routes;
+    QList<QPair<QPair<QByteArray, QString>, Hook>> m_hooks;
+    QList<LoggedRequest> m_log;
+    QJsonObject m_status;
+};
+
+// Each area of the engine adds its routes and state here.
+void installCoreRoutes(Engine &engine);
+
+} // namespace standin
