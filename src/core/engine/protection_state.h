@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/theme/shield_role.h"
+
+#include <QString>
+
+namespace vantel {
+
+class EngineStatus;
+
+// The five-valued summary of protection that the title bar, the profile card, the dashboard hero and the
+// state shield show. The order gives each value's index.
+enum class ProtectionState { Checking = 0, Protected = 1, Attention = 2, Threat = 3, Off = 4 };
+
+namespace protection {
+QString label(ProtectionState state);
+QString headline(ProtectionState state);
+QString asset(ProtectionState state);
+ShieldRole colorRole(ProtectionState state);
+QString name(ProtectionState state); // "ProtectionState.protected" and so on
+} // namespace protection
+
+} // namespace vantel
