@@ -279,7 +279,7 @@ QCoro::Task<QJsonArray> EngineClient::list(QString path, Ms timeout)
     co_return value.toArray();
 }
 
-QCoro::Task<QJsonObject> EngineClient::status()
+QCoro::Task<QJsonObject> EngineClient::statusJson()
 {
     co_return co_await map(QByteArrayLiteral("GET"), QStringLiteral("/status"));
 }

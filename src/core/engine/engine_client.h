@@ -66,7 +66,7 @@ public:
     QCoro::Task<bool> endStuckEngine();
 
     // Calls.
-    QCoro::Task<QJsonObject> status();
+    QCoro::Task<QJsonObject> statusJson();
 
     // Test and tool hooks.
     void setRequestObserver(std::function<void(const SentRequest &)> observer) { m_observer = std::move(observer); }
