@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/theme/shield_colors.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace vantel {
+
+// The theme data derived from one role-colour set: the colours and measures every view reads besides the roles.
+struct ThemeData
+{
+    bool dark = true;
+    ShieldColors colors;
+    QColor primary;      // FF4CB8FF in the dark theme, brand in the light one
+    QColor secondary;    // accent
+    QColor surface;
+    QColor onSurface;
+    QColor error;        // danger
+    QColor textButton;   // foreground of text buttons
+    QColor snackBar;     // toast background
+    int cardElevation = 0; // 6 when the shadow role is visible, else 0
+    int cardRadius = 20;
+    int cardGap = 12;
+    int buttonRadius = 12;
+    int chipRadius = 10;
+    int dialogRadius = 18;
+    int menuRadius = 12;
+};
+
+// The light and dark themes of the interface and the brand text style. No instances.
+class AppTheme
+{
+public:
+    AppTheme() = delete;
+
+    static constexpr const char *kBrandFamily = "Sora";
+    static constexpr const char *kIconFamily = "Material Icons";
+
+    static ThemeData dark();
+    static ThemeData light();
+    static ThemeData data(bool dark) { return dark ? AppTheme::dark() : AppTheme::light(); }
+    // The theme data in force for a widget (dark when its palette's window colour is dark).
+    static ThemeData of(const QWidget *w);
+
+    // Installs the theme on a widget tree: palette, body font and the base style sheet. Loads the bundled fonts first.
+    static void apply(QWidget *root, bool dark);
+
+    // Registers the bundled "Sora" and Material icon fonts with the application once; true when both are available.
+    static bool loadFonts();
+
+    // The title text style: the "Sora" family at the given pixel size. The weight picks the nominal weight
+    // w100..w900 by index clamp(round(weight / 100) - 1, 0, 8), halves rounding away from zero.
+    static QFont brand(qreal pixelSize, int weight, qreal letterSpacing = 0);
+    static QFont::Weight nominalWeight(double weight);
+
+    // The body font of the interface at a pixel size and weight.
+    static QFont body(qreal pixelSize, int weight = 400);
+    static QStringList bodyFamilies();
+
+    // The Material icon glyph of a named icon ("help", "info_outline", "gpp_bad_rounded"); a style suffix
+    // ("_rounded", "_outlined", "_sharp") falls back to the filled glyph. Empty for an unknown name.
+    static QString iconGlyph(const QString &name);
+    static QFont iconFont(qreal pixelSize);
+};
+
+} // namespace vantel

@@ -1,0 +1,27 @@
+#include "core/widgets/motion.h"
+
+#include "core/theme/system_appearance.h"
+
+namespace vantel {
+
+namespace {
+std::optional<bool> &forced()
+{
+    static std::optional<bool> value;
+    return value;
+}
+} // namespace
+
+bool reduceMotion()
+{
+    if (forced())
+        return *forced();
+    return SystemAppearance::instance().reduceMotion();
+}
+
+void forceReduceMotion(std::optional<bool> reduce)
+{
+    forced() = reduce;
+}
+
+} // namespace vantel
