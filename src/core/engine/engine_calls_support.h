@@ -1,0 +1,30 @@
+#pragma once
+// Small pieces shared by the endpoint methods of EngineClient.
+
+#include "core/engine/engine_exception.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QStringList>
+
+namespace vantel::calls {
+
+// Every entry must be a map, else the answer is not understood.
+QList<QJsonObject> objectsOf(const QJsonArray &entries);
+
+QJsonArray textArray(const QStringList &texts);
+
+// Ids that are whole numbers written as text, as JSON integers. Anything else is refused before sending.
+QJsonArray integerIds(const QStringList &ids);
+
+// A whole number read out of an answer: it must be a JSON number without a fraction.
+qint64 wholeNumber(const QJsonValue &value);
+
+inline EngineException notUnderstood()
+{
+    return EngineException(engine_messages::notUnderstood);
+}
+
+} // namespace vantel::calls
