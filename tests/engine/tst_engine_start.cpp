@@ -1,0 +1,253 @@
+// Finding, starting and probing the engine: the liveness probe, the executable search, the launch agent with its
+// fallback to a child process, and the wait for an engine that answers late.
+
+#include "core/engine/engine_client.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vantel;
+using testing::await;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions perms = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    if (perms)
+        QVERIFY(f.setPermissions(perms));
+}
+
+const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// Waits for a marker file that a started program writes.
+QString waitForFile(const QString &path, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(f.readAll()).trimmed();
+            if (!text.isEmpty())
+                return text;
+        }
+        QTest::qWait(20);
+    }
+    return {};
+}
+
+// A pretend application folder: bin/vantel_antivirus and, when asked, Resources/engine/vantelw as a script that
+// writes its first argument into a marker file.
+struct Bundle
+{
+    explicit Bundle(bool withEngine, QFile::Permissions perms = kExecutable)
+    {
+        program = dir.filePath(QStringLiteral("app/bin/vantel_antivirus"));
+        writeFile(program, "#!/bin/sh\n", kExecutable);
+        marker = dir.filePath(QStringLiteral("started"));
+        engine = dir.filePath(QStringLiteral("app/Resources/engine/vantelw"));
+        if (withEngine)
+            writeFile(engine, "#!/bin/sh\necho \"$1\" > '" + marker.toUtf8() + "'\n", perms);
+    }
+    QTemporaryDir dir;
+    QString program, engine, marker;
+};
+
+} // namespace
+
+class TestEngineStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void probeAnswersOnlyFor200();
+    void runningEngineIsLeftAlone();
+    void bundlePlaceIsFound();
+    void developmentPlaceWithinTenFolders();
+    void nothingFoundStartsNothing();
+    void unsafeExecutableIsNotStarted();
+    void childProcessWhenNoAgentNamesTheEngine_data();
+    void childProcessWhenNoAgentNamesTheEngine();
+    void waitsForAnEngineThatAnswersLate();
+    void givesUpWhenTheEngineNeverAnswers();
+    void stuckEngineIsNeverEnded();
+};
+
+void TestEngineStart::probeAnswersOnlyFor200()
+{
+    testing::EngineFixture f;
+    QVERIFY(await(f.client->isRunning()));
+    // The probe carries no key.
+    QVERIFY(f.engine->requestLog().last().header("Authorization").isEmpty());
+    standin::Reply unavailable = standin::Reply::error(503, QStringLiteral("starting"));
+    f.engine->setHook("GET", QStringLiteral("/health"), standin::Hook{0, unavailable, -1});
+    QVERIFY(!await(f.client->isRunning()));
+    f.engine->goDown();
+    QVERIFY(!await(f.client->isRunning()));
+}
+
+void TestEngineStart::runningEngineIsLeftAlone()
+{
+    testing::EngineFixture f;
+    await(f.client->statusJson());
+    QVERIFY(f.client->hasCachedToken());
+    Bundle bundle(true);
+    f.client->setProgramPath(bundle.program);
+    QVERIFY(await(f.client->ensureRunning()));
+    QVERIFY(f.client->hasCachedToken());
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(bundle.marker));
+}
+
+void TestEngineStart::bundlePlaceIsFound()
+{
+    Bundle bundle(true);
+    QCOMPARE(EngineClient::engineExecutable(bundle.program).value_or(QString()), QDir::cleanPath(bundle.engine));
+}
+
+void TestEngineStart::developmentPlaceWithinTenFolders()
+{
+    QTemporaryDir dir;
+    // The program sits ten folders deep: f1/f2/.../f10/prog. Its own folder counts as the first.
+    QString deepest = dir.path();
+    QStringList chain; // chain[0] = the program's folder, chain[9] = its ninth parent
+    for (int i = 1; i <= 11; ++i)
+        deepest += QStringLiteral("/f%1").arg(i);
+    QString folder = deepest;
+    for (int i = 0; i < 11; ++i) {
+        chain << folder;
+        folder = QFileInfo(folder).absolutePath();
+    }
+    const QString program = deepest + QStringLiteral("/prog");
+    writeFile(program, "#!/bin/sh\n", kExecutable);
+
+    const QString tenth = chain.at(9) + QStringLiteral("/.venv/bin/vantelw");
+    const QString eleventh = chain.at(10) + QStringLiteral("/.venv/bin/vantelw");
+    writeFile(eleventh, "#!/bin/sh\n", kExecutable);
+    QVERIFY(!EngineClient::engineExecutable(program));
+    writeFile(tenth, "#!/bin/sh\n", kExecutable);
+    QCOMPARE(EngineClient::engineExecutable(program).value_or(QString()), tenth);
+}
+
+void TestEngineStart::nothingFoundStartsNothing()
+{
+    testing::DataHome home;
+    EngineClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(testing::freePort())));
+    Bundle bundle(false);
+    client.setProgramPath(bundle.program);
+    QVERIFY(!await(client.ensureRunning()));
+}
+
+void TestEngineStart::unsafeExecutableIsNotStarted()
+{
+    testing::DataHome home;
+    EngineClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(testing::freePort())));
+    client.setStartTiming(300ms, 50ms);
+    // Writable by anyone: someone else could have put anything there.
+    Bundle bundle(true, kExecutable | QFile::WriteGroup | QFile::WriteOther);
+    client.setProgramPath(bundle.program);
+    QVERIFY(!await(client.ensureRunning()));
+    QTest::qWait(150);
+    QVERIFY(!QFile::exists(bundle.marker));
+}
+
+void TestEngineStart::childProcessWhenNoAgentNamesTheEngine_data()
+{
+    QTest::addColumn<QString>("agent");     // the agent file's text; %1 is the engine path; empty: no file
+    QTest::addColumn<int>("launchctlExit"); // -1: no launchctl at all
+    QTest::addColumn<bool>("kickstarted");
+    QTest::newRow("no agent file") << QString() << 0 << false;
+    QTest::newRow("agent names another program")
+        << QStringLiteral("<plist><string>/opt/other/vantelw</string></plist>") << 0 << false;
+    QTest::newRow("launchctl fails") << QStringLiteral("<plist><string>%1</string></plist>") << 3 << true;
+    QTest::newRow("no launchctl") << QStringLiteral("<plist><string>%1</string></plist>") << -1 << false;
+}
+
+void TestEngineStart::childProcessWhenNoAgentNamesTheEngine()
+{
+    QFETCH(QString, agent);
+    QFETCH(int, launchctlExit);
+    QFETCH(bool, kickstarted);
+
+    testing::DataHome data;
+    Bundle bundle(true);
+    QTemporaryDir home;
+    const QString launchMarker = home.filePath(QStringLiteral("launchctl-args"));
+    if (!agent.isEmpty())
+        writeFile(home.filePath(QStringLiteral("Library/LaunchAgents/com.korvane.antivirus.plist")),
+                  agent.arg(QDir::cleanPath(bundle.engine)).toUtf8());
+    const QString tools = home.filePath(QStringLiteral("bin"));
+    if (launchctlExit >= 0)
+        writeFile(tools + QStringLiteral("/launchctl"),
+                  "#!/bin/sh\necho \"$@\" > '" + launchMarker.toUtf8() + "'\nexit " +
+                      QByteArray::number(launchctlExit) + "\n",
+                  kExecutable);
+    const QByteArray savedHome = qgetenv("HOME"), savedPath = qgetenv("PATH");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("PATH", (launchctlExit >= 0 ? tools.toLocal8Bit() + ':' : QByteArray()) + "/usr/bin:/bin");
+
+    EngineClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(testing::freePort())));
+    client.setProgramPath(bundle.program);
+    client.setStartTiming(300ms, 50ms);
+    const bool answered = await(client.ensureRunning());
+    qputenv("HOME", savedHome);
+    qputenv("PATH", savedPath);
+
+    QVERIFY(!answered); // nothing listens on that port
+    QCOMPARE(waitForFile(bundle.marker), QStringLiteral("agent"));
+    const QString args = waitForFile(launchMarker, kickstarted ? 3000 : 100);
+    if (kickstarted)
+        QVERIFY2(args.startsWith(QStringLiteral("kickstart gui/")) && args.endsWith(QStringLiteral("/com.korvane.antivirus")),
+                 qPrintable(args));
+    else
+        QVERIFY(args.isEmpty());
+}
+
+void TestEngineStart::waitsForAnEngineThatAnswersLate()
+{
+    testing::DataHome data;
+    const quint16 port = testing::freePort();
+    standin::Engine engine(data.path());
+    Bundle bundle(true);
+    EngineClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    client.setProgramPath(bundle.program);
+    client.setStartTiming(5s, 50ms);
+    // A token from before the start is dropped once the engine answers.
+    QTimer::singleShot(400, &engine, [&] { engine.start(port); });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(await(client.ensureRunning()));
+    QVERIFY(t.elapsed() >= 400);
+    QVERIFY(!client.hasCachedToken());
+    QCOMPARE(waitForFile(bundle.marker), QStringLiteral("agent"));
+}
+
+void TestEngineStart::givesUpWhenTheEngineNeverAnswers()
+{
+    testing::DataHome data;
+    Bundle bundle(true);
+    EngineClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(testing::freePort())));
+    client.setProgramPath(bundle.program);
+    client.setStartTiming(300ms, 50ms);
+    QVERIFY(!await(client.ensureRunning()));
+}
+
+void TestEngineStart::stuckEngineIsNeverEnded()
+{
+    testing::EngineFixture f;
+    QVERIFY(!await(f.client->endStuckEngine()));
+    QVERIFY(!await(f.client->endStuckEngine()));
+}
+
+QTEST_GUILESS_MAIN(TestEngineStart)
+#include "tst_engine_start.moc"

@@ -1,0 +1,107 @@
+// The main program's window, its host services and its refusal to run without its own interface library.
+
+#include "main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vantel;
+
+class TestHostServices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void servicesAreRegisteredInOrder();
+    void windowKeepsTheFrameOfItsDescription();
+    void closingTheLastWindowEndsTheProgram();
+    void windowManagerReportsStates();
+    void missingLibraryEndsWithAnError();
+};
+
+void TestHostServices::servicesAreRegisteredInOrder()
+{
+    shell::MainWindow window;
+    const QStringList expected = {QStringLiteral("FileSelectionPlugin"),  QStringLiteral("KeychainStoragePlugin"),
+                                  QStringLiteral("BarcodeScannerPlugin"), QStringLiteral("AppDirectoriesPlugin"),
+                                  QStringLiteral("ScreenInfoPlugin"),     QStringLiteral("WindowManagerPlugin")};
+    QCOMPARE(window.registry().names(), expected);
+    QVERIFY(window.registry().get<host::WindowManager>());
+    QVERIFY(window.registry().get<host::KeychainStorage>());
+    QVERIFY(!window.registry().get<host::BarcodeScanner>()->available());
+    const host::HostView view = window.hostView();
+    QCOMPARE(view.window, &window);
+    QVERIFY(view.content && view.content->parentWidget() == &window);
+}
+
+void TestHostServices::windowKeepsTheFrameOfItsDescription()
+{
+    shell::WindowDescription d{QStringLiteral("Vantel Antivirus"), {1100, 700}, {1000, 660}};
+    shell::MainWindow window(d);
+    QCOMPARE(window.size(), QSize(1100, 700));
+    QCOMPARE(window.minimumSize(), QSize(1000, 660));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vantel Antivirus"));
+    // The description shipped with the program.
+    const auto shipped = shell::WindowDescription::load();
+    QCOMPARE(shipped.size, QSize(1240, 800));
+    QCOMPARE(shipped.minimumSize, QSize(1000, 660));
+}
+
+void TestHostServices::closingTheLastWindowEndsTheProgram()
+{
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    shell::MainWindow window;
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    QTRY_COMPARE(lastClosed.size(), 1);
+}
+
+void TestHostServices::windowManagerReportsStates()
+{
+    shell::MainWindow window;
+    auto *wm = window.registry().get<host::WindowManager>();
+    QList<host::WindowManager::Event> events;
+    const int id = wm->addListener([&](host::WindowManager::Event e) { events << e; });
+    wm->setTitle(QStringLiteral("Vantel Antivirus"));
+    wm->setMinimumSize({1000, 660});
+    wm->setSize({1240, 800});
+    wm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(wm->isVisible());
+    QCOMPARE(window.size(), QSize(1240, 800));
+    QVERIFY(events.contains(host::WindowManager::Event::Show));
+    wm->removeListener(id);
+    events.clear();
+    wm->hide();
+    QVERIFY(events.isEmpty());
+}
+
+void TestHostServices::missingLibraryEndsWithAnError()
+{
+    // A copy of the main program in a folder without lib/: it must not pick a library up from anywhere else.
+    const QString bundle = qEnvironmentVariable("VANTEL_TEST_BUNDLE");
+    QVERIFY(!bundle.isEmpty());
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+    const QString copy = dir.filePath(QStringLiteral("bin/vantel_antivirus"));
+    QVERIFY(QFile::copy(bundle + QStringLiteral("/bin/vantel_antivirus"), copy));
+    QProcess p;
+    p.setWorkingDirectory(bundle + QStringLiteral("/lib")); // the working folder is never searched
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), bundle + QStringLiteral("/lib"));
+    p.setProcessEnvironment(env);
+    p.start(copy, {});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardError().contains("vantel_antivirus:"));
+}
+
+QTEST_MAIN(TestHostServices)
+#include "tst_host_services.moc"

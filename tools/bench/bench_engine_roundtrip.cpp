@@ -1,0 +1,90 @@
+// One authorised GET round trip through EngineClient against the stand-in engine, next to the same request made
+// by a bare QNetworkAccessManager. Prints the mean time of each and the client's overhead.
+
+#include "core/engine/engine_client.h"
+#include "standin_engine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cstdio>
+
+namespace {
+
+QCoro::Task<qint64> throughClient(vantel::EngineClient &client, int rounds)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < rounds; ++i)
+        co_await client.statusJson();
+    co_return t.nsecsElapsed();
+}
+
+QCoro::Task<qint64> throughBareManager(QNetworkAccessManager &http, QUrl url, QByteArray token, int rounds)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < rounds; ++i) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + token);
+        request.setRawHeader("Content-Type", "application/json");
+        QNetworkReply *reply = http.get(request);
+        co_await reply;
+        reply->readAll();
+        reply->deleteLater();
+    }
+    co_return t.nsecsElapsed();
+}
+
+template <class T> T run(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    T result{};
+    auto wrapper = [&]() -> QCoro::Task<> {
+        result = co_await std::move(task);
+        loop.quit();
+    };
+    auto running = wrapper();
+    loop.exec();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 3000;
+    QTemporaryDir home;
+    qputenv("VANTEL_HOME", home.path().toLocal8Bit());
+    standin::Engine engine(home.path());
+    engine.start();
+    const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(engine.port()));
+
+    vantel::EngineClient client(base);
+    QNetworkAccessManager http;
+    http.setProxy(QNetworkProxy::NoProxy);
+    const QUrl status = base.resolved(QUrl(QStringLiteral("/status")));
+
+    // Warm both up (connections, token read), then alternate rounds so drift hits both alike.
+    run(throughClient(client, 200));
+    run(throughBareManager(http, status, engine.token(), 200));
+    qint64 clientNs = 0, bareNs = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        clientNs += run(throughClient(client, rounds / 5));
+        bareNs += run(throughBareManager(http, status, engine.token(), rounds / 5));
+    }
+    const double clientUs = clientNs / 1000.0 / rounds;
+    const double bareUs = bareNs / 1000.0 / rounds;
+    std::printf("rounds: %d\nEngineClient GET /status: %.1f us\nbare QNetworkAccessManager: %.1f us\n"
+                "overhead: %+.1f %%\n",
+                rounds, clientUs, bareUs, (clientUs / bareUs - 1.0) * 100.0);
+    return 0;
+}
