@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/engine/engine_documents.h"
 #include "core/engine/engine_exception.h"
+#include "core/engine/engine_status.h"
 #include "core/engine/json_value.h"
 #include "core/engine/request_body.h"
+#include "core/engine/scan_record.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -89,7 +92,12 @@ public:
 
     // Engine and scans.
     QCoro::Task<QJsonObject> statusJson();
+    QCoro::Task<EngineStatus> status();
+    QCoro::Task<ScanRecord> startScan(QString kind, QStringList paths);
+    // Fails with status 404 when the engine no longer knows the scan.
+    QCoro::Task<ScanRecord> scan(QString id);
     QCoro::Task<QJsonValue> cancelScan(QString id);
+    QCoro::Task<QList<ScanRecord>> history();
     QCoro::Task<QList<QJsonObject>> externalDrives();
     QCoro::Task<QJsonValue> ejectDrive(QString drive);
 
@@ -101,6 +109,7 @@ public:
     QCoro::Task<QJsonObject> recheckThreats(QStringList ids);
     QCoro::Task<QList<QJsonObject>> trustedFiles();
     QCoro::Task<QJsonValue> untrust(QString id);
+    QCoro::Task<QList<QuarantineItem>> quarantine();
     QCoro::Task<QJsonValue> restore(QString id);
     QCoro::Task<QJsonValue> deleteQuarantined(QString id);
 
@@ -192,12 +201,14 @@ public:
     QCoro::Task<QJsonValue> addVantelRule(VantelRule rule);
     QCoro::Task<QJsonValue> setVantelRuleEnabled(QString name, bool on);
     QCoro::Task<QJsonValue> removeVantelRule(QString name);
+    QCoro::Task<QList<NetworkApp>> connections();
     QCoro::Task<QJsonObject> wifi();
     QCoro::Task<QJsonObject> dnsStatus();
     QCoro::Task<QJsonObject> setDns(bool on);
 
     // Web protection, browser extension and password check.
     QCoro::Task<QList<QJsonObject>> webEvents();
+    QCoro::Task<UrlVerdict> checkUrl(QString url);
     QCoro::Task<QJsonValue> allowSite(QString domain);
     QCoro::Task<QJsonObject> extensionSetup();
     QCoro::Task<QString> startExtensionSetup(QString browser);
@@ -212,7 +223,10 @@ public:
     QCoro::Task<QJsonValue> forgetHomeNetwork(QString id);
 
     // Privacy.
+    QCoro::Task<QList<RemoteTool>> remoteTools();
     QCoro::Task<QJsonValue> endRemoteTool(qint64 pid);
+    QCoro::Task<QList<DeviceUse>> deviceUse();
+    QCoro::Task<QList<BrowserExtension>> browserExtensions();
     QCoro::Task<QJsonValue> openExtension(QString browser, QString id);
     QCoro::Task<QList<QJsonObject>> dataLeaks();
     QCoro::Task<QJsonObject> checkDataLeaks(QString email);
@@ -285,6 +299,14 @@ private:
     QCoro::Task<QJsonObject> mapBody(QByteArray method, QString path, RequestBody body,
                                      Ms timeout = kDefaultTimeout);
     QCoro::Task<QList<QJsonObject>> listOfMaps(QString path, Ms timeout = kDefaultTimeout);
+    template <class Model> static QList<Model> parsedList(const QJsonArray &entries)
+    {
+        QList<Model> out;
+        out.reserve(entries.size());
+        for (const QJsonValue &entry : entries)
+            out.append(parsed<Model>(entry, &Model::fromJson));
+        return out;
+    }
 
     QUrl m_base;
     QNetworkAccessManager *m_http = nullptr;
