@@ -1,0 +1,111 @@
+#include "screen_registry.h"
+
+#include "core/theme/app_theme.h"
+#include "standin_engine.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace screens {
+
+namespace {
+
+// The plain page backdrop that stands behind a screen while it is rendered on its own.
+class Stage : public QWidget
+{
+public:
+    explicit Stage(bool dark) : m_dark(dark) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), vantel::AppTheme::data(m_dark).colors.background);
+    }
+
+private:
+    bool m_dark;
+};
+
+} // namespace
+
+struct Context::Engine
+{
+    testing::EngineFixture fixture;
+};
+
+Context::Context(QString outDir, qreal scale) : m_outDir(std::move(outDir)), m_scale(scale) {}
+
+Context::~Context() = default;
+
+vantel::EngineClient &Context::client()
+{
+    if (!m_engine)
+        m_engine = std::make_unique<Engine>();
+    return *m_engine->fixture.client;
+}
+
+standin::Engine &Context::engine()
+{
+    client();
+    return *m_engine->fixture.engine;
+}
+
+QWidget *Context::stage(QWidget *content, bool dark, QSize size, int margin)
+{
+    auto *stage = new Stage(dark);
+    vantel::AppTheme::apply(stage, dark);
+    auto *layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(content);
+    stage->resize(size + QSize(2 * margin, 2 * margin));
+    return stage;
+}
+
+bool Context::shoot(QWidget *widget, const QString &name, int settleMs)
+{
+    widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+    widget->show();
+    settle(settleMs);
+    QImage image((QSizeF(widget->size()) * m_scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(m_scale);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    const QString path = QDir(m_outDir).filePath(name + QStringLiteral(".png"));
+    const bool ok = image.save(path);
+    ok ? ++m_written : ++m_failed;
+    qInfo("%s %s", ok ? "wrote" : "could not write", qPrintable(path));
+    delete widget;
+    return ok;
+}
+
+void Context::settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::vector<Entry> &registry()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+std::vector<std::pair<vantel::ProtectionState, QString>> allStates()
+{
+    using vantel::ProtectionState;
+    return {{ProtectionState::Checking, QStringLiteral("checking")},
+            {ProtectionState::Protected, QStringLiteral("protected")},
+            {ProtectionState::Attention, QStringLiteral("attention")},
+            {ProtectionState::Threat, QStringLiteral("threat")},
+            {ProtectionState::Off, QStringLiteral("off")}};
+}
+
+} // namespace screens
