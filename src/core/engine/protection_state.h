@@ -2,7 +2,10 @@
 
 #include "core/theme/shield_role.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace vantel {
 
@@ -18,6 +21,14 @@ QString headline(ProtectionState state);
 QString asset(ProtectionState state);
 ShieldRole colorRole(ProtectionState state);
 QString name(ProtectionState state); // "ProtectionState.protected" and so on
+
+// The state a status document stands for; no document reads as off.
+ProtectionState of(const std::optional<EngineStatus> &status);
+ProtectionState of(const EngineStatus &status, const QDateTime &now = QDateTime::currentDateTime());
+
+// The engine's own word when it gives one; else a last update that is missing, unreadable or more than
+// 8 days old.
+bool databaseStale(const EngineStatus &status, const QDateTime &now = QDateTime::currentDateTime());
 } // namespace protection
 
 } // namespace vantel

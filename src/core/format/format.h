@@ -1,0 +1,26 @@
+#pragma once
+// Byte sizes, clock times, ages and pasted paths as text.
+
+#include <QDateTime>
+#include <QString>
+
+namespace vantel {
+
+// In units of 1024: "0 KB" up to "1024 KB", then whole MB, then GB with one decimal; halves round up.
+QString formatBytes(double bytes);
+
+// The local time on a 12-hour dial: "9:05 AM", "12:00 PM".
+QString clock(const QDateTime &time);
+
+// "7:30" as clock() writes that time of day ("7:30 AM"); a text that is not two whole numbers around one ":" is
+// returned as it stands.
+QString clockOf(const QString &text);
+
+// How long ago: "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else the date ("7 Mar 2026").
+QString ago(const QDateTime &time);
+QString ago(const QDateTime &time, const QDateTime &now);
+
+// Trims the text and drops the double quotes a file manager puts around a copied path.
+QString cleanPath(const QString &text);
+
+} // namespace vantel
