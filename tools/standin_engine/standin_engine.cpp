@@ -268,6 +268,33 @@ void Engine::installRoutes()
         return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     });
     installCoreRoutes(*this);
+    installScanRoutes(*this);
+    installProtectionRoutes(*this);
+    installCareRoutes(*this);
+    installRecoveryRoutes(*this);
+    installNetworkRoutes(*this);
+    installPrivacyRoutes(*this);
+    installSettingsRoutes(*this);
+
+    m_paceTimer = new QTimer(this);
+    connect(m_paceTimer, &QTimer::timeout, this, [this] { step(); });
+    setPace(m_paceMs);
+}
+
+void Engine::setPace(int tickMs)
+{
+    m_paceMs = tickMs;
+    if (tickMs > 0)
+        m_paceTimer->start(tickMs);
+    else
+        m_paceTimer->stop();
+}
+
+void Engine::step(int ticks)
+{
+    for (int i = 0; i < ticks; ++i)
+        for (const auto &advance : m_tickers)
+            advance();
 }
 
 } // namespace standin

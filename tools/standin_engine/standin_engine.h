@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -95,6 +96,14 @@ public:
     // The state every area of the engine shares.
     QJsonObject &status() { return m_status; }
 
+    // Pace of long jobs (scans, searches, restores...): they advance one step per tick. 0 stops the clock, and
+    // jobs then advance only through step().
+    void setPace(int tickMs);
+    int pace() const { return m_paceMs; }
+    void step(int ticks = 1);
+    // Areas register what a tick advances.
+    void onTick(std::function<void()> advance) { m_tickers.append(std::move(advance)); }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -119,9 +128,19 @@ private:
     QList<QPair<QPair<QByteArray, QString>, Hook>> m_hooks;
     QList<LoggedRequest> m_log;
     QJsonObject m_status;
+    QTimer *m_paceTimer = nullptr;
+    int m_paceMs = 250;
+    QList<std::function<void()>> m_tickers;
 };
 
 // Each area of the engine adds its routes and state here.
 void installCoreRoutes(Engine &engine);
+void installScanRoutes(Engine &engine);
+void installProtectionRoutes(Engine &engine);
+void installCareRoutes(Engine &engine);
+void installRecoveryRoutes(Engine &engine);
+void installNetworkRoutes(Engine &engine);
+void installPrivacyRoutes(Engine &engine);
+void installSettingsRoutes(Engine &engine);
 
 } // namespace standin

@@ -1,0 +1,7 @@
+#include "standin_engine.h"
+
+namespace standin {
+
+void installNetworkRoutes(Engine &) {}
+
+} // namespace standin

@@ -1,0 +1,7 @@
+#include "standin_engine.h"
+
+namespace standin {
+
+void installPrivacyRoutes(Engine &) {}
+
+} // namespace standin

@@ -1,0 +1,7 @@
+#include "standin_engine.h"
+
+namespace standin {
+
+void installSettingsRoutes(Engine &) {}
+
+} // namespace standin
