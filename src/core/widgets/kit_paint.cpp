@@ -1,0 +1,215 @@
+#include "core/widgets/kit_paint.h"
+
+#include "core/widgets/frame_ticker.h"
+#include "core/widgets/paint/blur.h"
+#include "core/widgets/paint/easing.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantel::kit {
+
+double easeIn(double t) { return paint::easeIn(t); }
+double easeOut(double t) { return paint::easeOut(t); }
+double easeInOut(double t) { return paint::easeInOut(t); }
+double easeOutCubic(double t) { return paint::easeOutCubic(t); }
+double easeOutBack(double t) { return paint::easeOutBack(t); }
+
+void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
+{
+    if (bounds.isEmpty())
+        return;
+    const double margin = std::ceil(sigma * 3);
+    const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Scale of the painter's own transform, so a scaled painter does not blur a tiny image.
+    const double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+    QImage image(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(-area.topLeft());
+        draw(p);
+    }
+    if (sigma * scale > 0.3)
+        image = paint::gaussianBlur(image, sigma * scale);
+    painter.drawImage(area, image);
+}
+
+void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius)
+{
+    if (color.alpha() == 0 || shape.isEmpty())
+        return;
+    const QPainterPath moved = shape.translated(offset);
+    drawBlurred(painter, moved.boundingRect(), sigmaOfBlur(blurRadius), [&](QPainter &p) {
+        p.fillPath(moved, color);
+    });
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
+    return color;
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    auto ch = [t](int x, int y) { return std::clamp(int(std::lround(x + (y - x) * t)), 0, 255); };
+    return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()), ch(a.alpha(), b.alpha()));
+}
+
+ShapeShadowEffect::ShapeShadowEffect(std::function<QPainterPath()> shape, QObject *parent)
+    : QGraphicsEffect(parent), m_shape(std::move(shape))
+{
+}
+
+void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
+{
+    bool same = shadows.size() == m_shadows.size();
+    for (qsizetype i = 0; same && i < shadows.size(); ++i)
+        same = shadows[i].color == m_shadows[i].color && shadows[i].offset == m_shadows[i].offset &&
+               shadows[i].blur == m_shadows[i].blur;
+    if (same)
+        return;
+    m_shadows = shadows;
+    updateBoundingRect();
+    update();
+}
+
+QRectF ShapeShadowEffect::boundingRectFor(const QRectF &rect) const
+{
+    QRectF r = rect;
+    for (const Shadow &s : m_shadows) {
+        if (s.color.alpha() == 0)
+            continue;
+        const double m = std::ceil(sigmaOfBlur(s.blur) * 3) + 1;
+        r = r.united(rect.translated(s.offset).adjusted(-m, -m, m, m));
+    }
+    return r;
+}
+
+void ShapeShadowEffect::draw(QPainter *painter)
+{
+    const QPainterPath shape = m_shape ? m_shape() : QPainterPath();
+    QList<Cached> kept;
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    for (const Shadow &s : m_shadows) {
+        if (s.color.alpha() == 0 || shape.isEmpty())
+            continue;
+        const QRectF box = shape.boundingRect();
+        const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                                .arg(box.width()).arg(box.height()).arg(s.color.rgba()).arg(s.offset.x())
+                                .arg(s.offset.y()).arg(s.blur).arg(ratio).arg(shape.elementCount());
+        auto found = std::find_if(m_cache.begin(), m_cache.end(), [&](const Cached &c) { return c.key == key; });
+        Cached entry;
+        if (found != m_cache.end()) {
+            entry = *found;
+        } else {
+            const double sigma = sigmaOfBlur(s.blur);
+            const double m = std::ceil(sigma * 3) + 1;
+            entry.key = key;
+            entry.area = box.translated(s.offset).adjusted(-m, -m, m, m).translated(-box.topLeft());
+            entry.image = QImage(qMax(1, int(std::ceil(entry.area.width() * ratio))),
+                                 qMax(1, int(std::ceil(entry.area.height() * ratio))),
+                                 QImage::Format_ARGB32_Premultiplied);
+            entry.image.fill(Qt::transparent);
+            {
+                QPainter p(&entry.image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(ratio, ratio);
+                p.translate(-entry.area.topLeft());
+                p.fillPath(shape.translated(s.offset - box.topLeft()), s.color);
+            }
+            if (sigma * ratio > 0.3)
+                entry.image = paint::gaussianBlur(entry.image, sigma * ratio);
+        }
+        kept.append(entry);
+        painter->drawImage(entry.area.translated(shape.boundingRect().topLeft()), entry.image);
+    }
+    m_cache = kept;
+    drawSource(painter);
+}
+
+Tween::Tween(int durationMs, QObject *parent, std::function<double(double)> curve)
+    : QObject(parent), m_duration(durationMs > 0 ? durationMs : 1), m_curve(std::move(curve))
+{
+}
+
+Tween::~Tween()
+{
+    if (m_tickerId)
+        FrameTicker::instance().remove(m_tickerId);
+}
+
+void Tween::start(Repeat repeat)
+{
+    stop();
+    m_progress = 0;
+    m_origin = 0;
+    m_repeat = repeat;
+    m_tickerId = FrameTicker::instance().add([this](qint64 ms) { step(ms); });
+    emit changed();
+}
+
+void Tween::resume(Repeat repeat)
+{
+    if (running())
+        return;
+    m_repeat = repeat;
+    // Where a ping-pong stopped on the way back, go on backwards.
+    m_origin = m_progress;
+    m_tickerId = FrameTicker::instance().add([this](qint64 ms) { step(ms); });
+}
+
+void Tween::stop()
+{
+    if (m_tickerId) {
+        FrameTicker::instance().remove(m_tickerId);
+        m_tickerId = 0;
+    }
+}
+
+void Tween::finish()
+{
+    stop();
+    m_progress = 1;
+    emit changed();
+}
+
+void Tween::setProgress(double progress)
+{
+    stop();
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    emit changed();
+}
+
+void Tween::step(qint64 elapsedMs)
+{
+    const double periods = m_origin + double(elapsedMs) / m_duration;
+    switch (m_repeat) {
+    case Repeat::Once:
+        m_progress = std::min(1.0, periods);
+        break;
+    case Repeat::Loop:
+        m_progress = periods - std::floor(periods);
+        break;
+    case Repeat::PingPong: {
+        const double x = std::fmod(periods, 2.0);
+        m_progress = x > 1 ? 2 - x : x;
+        break;
+    }
+    }
+    emit changed();
+    if (m_repeat == Repeat::Once && periods >= 1) {
+        stop();
+        emit finished();
+    }
+}
+
+} // namespace vantel::kit

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/engine/protection_state.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+namespace vantel {
+
+namespace kit {
+class Tween;
+}
+class PacedLoop;
+
+// The heartbeat's easing: a quick rise over the first 18 % of the beat, then a slow fall.
+double beepCurve(double t);
+
+// Paints the picture of a state: the shield in the state's colour with its sign, filling the square.
+void paintStatePicture(QPainter &painter, const QRectF &square, ProtectionState state, const QWidget *themeOf);
+
+// The large shield of the protection state: three glow layers around the outline, a heartbeat whose pace
+// follows the state, and an optional comet running round the outline. The control is 1.45 x size square; the
+// picture is 0.8 x size.
+class StateShield : public QWidget
+{
+    Q_OBJECT
+public:
+    StateShield(ProtectionState state, qreal size, bool sweeping, QWidget *parent = nullptr);
+    ~StateShield() override;
+
+    static int periodMs(ProtectionState state);
+
+    void setState(ProtectionState state);
+    void setSweeping(bool sweeping);
+    ProtectionState state() const { return m_state; }
+    bool sweeping() const { return m_sweeping; }
+    qreal nominalSize() const { return m_size; }
+
+    // The beat the painters use (0.6 when the state is off or the platform asks for reduced motion).
+    double beat() const;
+    bool alive() const;
+    bool beating() const;
+    double sweep() const;
+    bool cometRunning() const;
+    QColor shownColor() const;
+    // Sets the beat phase (tests and still renders).
+    void setBeat(double value);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void sync();
+    void syncSweep();
+    QPainterPath outline(qreal k) const;
+    const QImage &glowLayer(bool pulse, const QColor &color, qreal ratio);
+
+    ProtectionState m_state;
+    ProtectionState m_oldState;
+    qreal m_size;
+    bool m_sweeping;
+    double m_beat = 0;
+    std::unique_ptr<PacedLoop> m_pace;
+    kit::Tween *m_sweep;
+    kit::Tween *m_colorRun;
+    kit::Tween *m_fade;
+    QColor m_fromColor, m_toColor;
+    bool m_colorSet = false;
+    struct Cache
+    {
+        QColor color;
+        qreal ratio = 0;
+        bool alive = false;
+        bool dark = false;
+        QImage image;
+    } m_base, m_pulse;
+};
+
+} // namespace vantel
