@@ -1,7 +1,290 @@
+// File recovery: drives, the deleted-file search, restores, earlier versions, the drive check, the USB virus
+// check and file repair. Each kind of job exists once and runs through "running" to "done"; restores and
+// repairs are reported, never carried out.
+
 #include "standin_engine.h"
+#include "standin_util.h"
+
+#include <QJsonArray>
+
+#include <memory>
 
 namespace standin {
 
-void installRecoveryRoutes(Engine &) {}
+namespace {
+using namespace util;
+
+struct RecoveryState
+{
+    QList<QJsonObject> drives;
+    QHash<QString, Job> jobs; // "scan", "restore", "repair", "versions", "versions-restore"
+    QJsonArray items;         // what the last search found
+    QString itemsDrive;
+    QJsonArray versions;
+    QString versionsFolder;
+    bool timeMachine = true;
+};
+
+QJsonObject drive(const char *id, const char *label, const char *fs, qint64 size, bool internal)
+{
+    return QJsonObject{{QStringLiteral("drive"), QLatin1String(id)},
+                       {QStringLiteral("name"), QLatin1String(label)},
+                       {QStringLiteral("label"), QLatin1String(label)},
+                       {QStringLiteral("fs"), QLatin1String(fs)},
+                       {QStringLiteral("size"), size},
+                       {QStringLiteral("internal"), internal},
+                       {QStringLiteral("system"), internal},
+                       {QStringLiteral("media"), internal ? QStringLiteral("SSD") : QStringLiteral("USB")},
+                       {QStringLiteral("root"), QLatin1String(id)},
+                       {QStringLiteral("can_search"), true}};
+}
+
+QJsonObject lostFile(int id, const char *name, const char *folder, qint64 size, const char *kind,
+                     const char *chance, bool deep)
+{
+    QJsonObject f{{QStringLiteral("id"), id},
+                  {QStringLiteral("name"), QLatin1String(name)},
+                  {QStringLiteral("folder"), QLatin1String(folder)},
+                  {QStringLiteral("size"), size},
+                  {QStringLiteral("kind"), QLatin1String(kind)},
+                  {QStringLiteral("chance"), QLatin1String(chance)},
+                  {QStringLiteral("modified"), double(QDateTime::currentSecsSinceEpoch() - 12 * 86400)}};
+    if (deep)
+        f.insert(QStringLiteral("source"), QStringLiteral("deep"));
+    return f;
+}
+
+std::shared_ptr<RecoveryState> fixture()
+{
+    auto s = std::make_shared<RecoveryState>();
+    s->drives << drive("/", "Macintosh HD", "APFS", 494384795648LL, true)
+              << drive("/Volumes/SANDISK", "SANDISK", "ExFAT", 32015679488LL, false);
+    for (const char *name : {"scan", "restore", "repair", "versions", "versions-restore"})
+        s->jobs.insert(QLatin1String(name), Job{});
+    return s;
+}
+
+QString driveName(const RecoveryState &s, const QString &id)
+{
+    const qsizetype i = indexOf(s.drives, QStringLiteral("drive"), id);
+    return i < 0 ? id : s.drives.at(i).value(QStringLiteral("label")).toString();
+}
+
+QJsonObject jobDocument(const QString &name, const Job &job)
+{
+    QJsonObject doc = job.document();
+    if (job.state == QLatin1String("running")) {
+        if (name == QLatin1String("scan"))
+            doc.insert(QStringLiteral("found"), job.step * 3);
+        if (name == QLatin1String("versions"))
+            doc.insert(QStringLiteral("phase"),
+                       job.step < 2 ? QStringLiteral("snapshots") : QStringLiteral("comparing"));
+    }
+    return doc;
+}
+
+// The ids of a restore: every one a JSON integer that names a found item.
+std::optional<QList<int>> restoreIds(const QJsonValue &value, const QJsonArray &known)
+{
+    if (!value.isArray() || value.toArray().isEmpty())
+        return std::nullopt;
+    QList<int> ids;
+    for (const QJsonValue &v : value.toArray()) {
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || d != double(int(d)))
+            return std::nullopt;
+        bool found = false;
+        for (const QJsonValue &item : known)
+            found = found || item.toObject().value(QStringLiteral("id")).toInt() == int(d);
+        if (!found)
+            return std::nullopt;
+        ids << int(d);
+    }
+    return ids;
+}
+
+Reply startRestore(RecoveryState &s, const QString &jobName, const Request &r, const QJsonArray &known)
+{
+    const QJsonObject body = r.json();
+    const auto ids = restoreIds(body.value(QStringLiteral("ids")), known);
+    if (!ids)
+        return badRequest(QStringLiteral("Choose files that were found."));
+    const QString dest = body.value(QStringLiteral("dest")).toString();
+    if (!dest.startsWith(QLatin1Char('/')))
+        return badRequest(QStringLiteral("Choose a folder to restore to."));
+    Job &job = s.jobs[jobName];
+    if (job.state == QLatin1String("running"))
+        return Reply::error(409, QStringLiteral("A restore is already running."));
+    qint64 bytes = 0;
+    for (const QJsonValue &item : known)
+        if (ids->contains(item.toObject().value(QStringLiteral("id")).toInt()))
+            bytes += item.toObject().value(QStringLiteral("size")).toInteger();
+    job.start(int(ids->size()) + 2, {{QStringLiteral("folder"), dest}});
+    const int count = int(ids->size());
+    job.onDone = [count, bytes](Job &done) {
+        done.extra.insert(QStringLiteral("restored"), count);
+        done.extra.insert(QStringLiteral("bytes"), bytes);
+        done.extra.insert(QStringLiteral("damaged"), 0);
+        done.extra.insert(QStringLiteral("failed"), 0);
+    };
+    return Reply::json(job.document());
+}
+} // namespace
+
+void installRecoveryRoutes(Engine &engine)
+{
+    auto s = fixture();
+    engine.onTick([s] {
+        for (auto it = s->jobs.begin(); it != s->jobs.end(); ++it)
+            it.value().advance();
+    });
+
+    engine.route("GET", QStringLiteral("/recovery/drives"),
+                 [s](const Request &) { return Reply::json(arrayOf(s->drives)); });
+    engine.route("GET", QStringLiteral("/recovery/scan/items"), [s](const Request &) {
+        const qsizetype i = indexOf(s->drives, QStringLiteral("drive"), s->itemsDrive);
+        return Reply::json(
+            QJsonObject{{QStringLiteral("items"), s->items},
+                        {QStringLiteral("drive"), s->itemsDrive},
+                        {QStringLiteral("fs"), i < 0 ? QJsonValue(QJsonValue::Null)
+                                                     : s->drives.at(i).value(QStringLiteral("fs"))}});
+    });
+    engine.route("GET", QStringLiteral("/recovery/versions/items"), [s](const Request &) {
+        return Reply::json(QJsonObject{{QStringLiteral("items"), s->versions},
+                                       {QStringLiteral("folder"), s->versionsFolder},
+                                       {QStringLiteral("snapshots"), 3}});
+    });
+    engine.route("GET", QStringLiteral("/recovery/{job}"), [s](const Request &r) {
+        const QString name = r.args.at(0);
+        if (!s->jobs.contains(name))
+            return notFound(QStringLiteral("Unknown job: ") + name);
+        return Reply::json(jobDocument(name, s->jobs.value(name)));
+    });
+    engine.route("POST", QStringLiteral("/recovery/{job}/cancel"), [s](const Request &r) {
+        const QString name = r.args.at(0);
+        if (!s->jobs.contains(name))
+            return notFound(QStringLiteral("Unknown job: ") + name);
+        s->jobs[name].cancel();
+        return ok({{QStringLiteral("state"), s->jobs.value(name).state}});
+    });
+
+    engine.route("POST", QStringLiteral("/recovery/scan"), [s](const Request &r) {
+        const QJsonObject body = r.json();
+        const QString id = body.value(QStringLiteral("drive")).toString();
+        if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
+            return notFound(QStringLiteral("That drive is not connected."));
+        const bool deep = body.value(QStringLiteral("deep")).toBool();
+        Job &job = s->jobs[QStringLiteral("scan")];
+        job.start(deep ? 16 : 8,
+                  {{QStringLiteral("drive"), id},
+                   {QStringLiteral("name"), driveName(*s, id)},
+                   {QStringLiteral("phase"), deep ? QStringLiteral("deep") : QStringLiteral("quick")}});
+        job.onDone = [s, id, deep](Job &done) {
+            QJsonArray items{
+                lostFile(1, "Budget 2026.xlsx", "Users/sam/Documents", 48128, "document", "good", false),
+                lostFile(2, "IMG_3390.HEIC", "Users/sam/Pictures", 2936012, "photo", "good", false),
+                lostFile(3, "interview.m4a", "Users/sam/Music", 18350080, "audio", "partial", false)};
+            if (deep)
+                items.append(lostFile(4, "file0042.jpg", "", 1048576, "photo", "poor", true));
+            s->items = items;
+            s->itemsDrive = id;
+            done.extra.insert(QStringLiteral("found"), int(items.size()));
+        };
+        s->items = QJsonArray{};
+        s->itemsDrive = id;
+        return Reply::json(jobDocument(QStringLiteral("scan"), job));
+    });
+    engine.route("POST", QStringLiteral("/recovery/restore"),
+                 [s](const Request &r) { return startRestore(*s, QStringLiteral("restore"), r, s->items); });
+
+    engine.route("POST", QStringLiteral("/recovery/versions"), [s](const Request &r) {
+        const QString folder = r.json().value(QStringLiteral("folder")).toString();
+        if (folder.isEmpty())
+            return badRequest(QStringLiteral("Choose a folder."));
+        Job &job = s->jobs[QStringLiteral("versions")];
+        job.start(6, {{QStringLiteral("folder"), folder}, {QStringLiteral("snapshots"), 3}});
+        s->versions = QJsonArray{};
+        s->versionsFolder = folder;
+        job.onDone = [s, folder](Job &done) {
+            const double day = 86400;
+            const double now = double(QDateTime::currentSecsSinceEpoch());
+            s->versions =
+                QJsonArray{QJsonObject{{QStringLiteral("id"), 1},
+                                       {QStringLiteral("name"), QStringLiteral("Thesis draft.docx")},
+                                       {QStringLiteral("folder"), folder},
+                                       {QStringLiteral("snapshot"), now - 2 * day},
+                                       {QStringLiteral("status"), QStringLiteral("changed")},
+                                       {QStringLiteral("size"), 1253376}},
+                           QJsonObject{{QStringLiteral("id"), 2},
+                                       {QStringLiteral("name"), QStringLiteral("notes.txt")},
+                                       {QStringLiteral("folder"), folder},
+                                       {QStringLiteral("snapshot"), now - 5 * day},
+                                       {QStringLiteral("status"), QStringLiteral("deleted")},
+                                       {QStringLiteral("size"), 2048}}};
+            done.extra.insert(QStringLiteral("found"), 2);
+        };
+        return Reply::json(jobDocument(QStringLiteral("versions"), job));
+    });
+    engine.route("POST", QStringLiteral("/recovery/versions/restore"), [s](const Request &r) {
+        return startRestore(*s, QStringLiteral("versions-restore"), r, s->versions);
+    });
+    engine.route("POST", QStringLiteral("/recovery/versions/enable"), [s](const Request &) {
+        s->timeMachine = true;
+        return ok({{QStringLiteral("configured"), true}});
+    });
+
+    engine.route("POST", QStringLiteral("/recovery/repair"), [s](const Request &r) {
+        const QString id = r.json().value(QStringLiteral("drive")).toString();
+        if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
+            return notFound(QStringLiteral("That drive is not connected."));
+        Job &job = s->jobs[QStringLiteral("repair")];
+        job.start(10, {{QStringLiteral("drive"), id}, {QStringLiteral("name"), driveName(*s, id)}});
+        job.onDone = [](Job &done) {
+            done.extra.insert(QStringLiteral("outcome"), QStringLiteral("ok"));
+            done.extra.insert(QStringLiteral("summary"), QStringLiteral("appears to be OK."));
+            done.extra.insert(QStringLiteral("log"),
+                              QJsonArray{QStringLiteral("Checking file system"),
+                                         QStringLiteral("Checking the volume."),
+                                         QStringLiteral("The volume appears to be OK.")});
+        };
+        return Reply::json(jobDocument(QStringLiteral("repair"), job));
+    });
+
+    engine.route("POST", QStringLiteral("/recovery/usb-virus/check"), [s](const Request &r) {
+        const QString id = r.json().value(QStringLiteral("drive")).toString();
+        if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
+            return notFound(QStringLiteral("That drive is not connected."));
+        const bool infected = id != QLatin1String("/");
+        return Reply::json(QJsonObject{
+            {QStringLiteral("drive"), id},
+            {QStringLiteral("infected"), infected},
+            {QStringLiteral("shortcuts"),
+             infected ? QJsonArray{QStringLiteral("Photos.lnk"), QStringLiteral("Work.lnk")} : QJsonArray{}},
+            {QStringLiteral("payloads"),
+             infected ? QJsonArray{QStringLiteral("RECYCLER/x.vbs")} : QJsonArray{}},
+            {QStringLiteral("hidden"),
+             infected ? QJsonArray{QStringLiteral("Photos"), QStringLiteral("Work")} : QJsonArray{}},
+            {QStringLiteral("autorun"),
+             infected ? QJsonValue(QStringLiteral("autorun.inf")) : QJsonValue(QJsonValue::Null)}});
+    });
+    engine.route("POST", QStringLiteral("/recovery/usb-virus/fix"), [s](const Request &r) {
+        const QString id = r.json().value(QStringLiteral("drive")).toString();
+        if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
+            return notFound(QStringLiteral("That drive is not connected."));
+        return Reply::json(
+            QJsonObject{{QStringLiteral("fixed"), true},
+                        {QStringLiteral("removed"), 3},
+                        {QStringLiteral("unhidden"), 2},
+                        {QStringLiteral("found_folder"), id + QStringLiteral("/Recovered files")}});
+    });
+    engine.route("POST", QStringLiteral("/recovery/file-repair"), [](const Request &r) {
+        const QString path = r.json().value(QStringLiteral("path")).toString();
+        if (!path.startsWith(QLatin1Char('/')))
+            return badRequest(QStringLiteral("Choose a file to repair."));
+        return Reply::json(QJsonObject{
+            {QStringLiteral("output"), path + QStringLiteral(" (repaired copy)")},
+            {QStringLiteral("note"), QStringLiteral("A repaired copy was saved next to the original.")}});
+    });
+}
 
 } // namespace standin

@@ -91,7 +91,8 @@ struct Job
     {
         QJsonObject doc = extra;
         doc.insert(QStringLiteral("state"), state);
-        doc.insert(QStringLiteral("progress"), steps > 0 ? step * 100 / steps : 0);
+        // The fraction done, 0 to 1.
+        doc.insert(QStringLiteral("progress"), steps > 0 ? double(step) / steps : 0.0);
         return doc;
     }
 };
