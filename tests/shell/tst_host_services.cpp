@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vantel;
@@ -55,11 +56,11 @@ void TestHostServices::closingTheLastWindowEndsTheProgram()
 {
     QVERIFY(QApplication::quitOnLastWindowClosed());
     shell::MainWindow window;
-    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.close();
-    QTRY_COMPARE(lastClosed.size(), 1);
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); }); // only if closing did not end the loop
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 void TestHostServices::windowManagerReportsStates()

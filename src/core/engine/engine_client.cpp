@@ -49,7 +49,8 @@ bool safeToStart(const QString &path)
     return st.st_uid == 0 || st.st_uid == ::getuid();
 }
 
-QString decodeText(const QByteArray &bytes, const QByteArray &contentType)
+// The answer's text as UTF-8 bytes, decoded from the character set its content type names.
+QByteArray utf8Text(const QByteArray &bytes, const QByteArray &contentType)
 {
     // The charset parameter of the content type; JSON without one is UTF-8.
     QByteArray charset;
@@ -61,12 +62,13 @@ QString decodeText(const QByteArray &bytes, const QByteArray &contentType)
                 charset = charset.mid(1, charset.size() - 2);
         }
     }
-    if (!charset.isEmpty()) {
+    const QByteArray name = charset.toLower();
+    if (!charset.isEmpty() && name != "utf-8" && name != "utf8") {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
-            return decoder.decode(bytes);
+            return QString(decoder.decode(bytes)).toUtf8();
     }
-    return QString::fromUtf8(bytes);
+    return bytes;
 }
 } // namespace
 
@@ -241,8 +243,7 @@ QCoro::Task<QJsonValue> EngineClient::sendRaw(QByteArray method, QString path, s
 
     QJsonValue decoded = QJsonValue::Null;
     if (!answer.body.isEmpty()) {
-        const QString text = decodeText(answer.body, answer.contentType);
-        const std::optional<QJsonValue> value = json::decode(text.toUtf8());
+        const std::optional<QJsonValue> value = json::decode(utf8Text(answer.body, answer.contentType));
         if (value)
             decoded = *value;
         else if (answer.status < 400)
@@ -341,18 +342,21 @@ QCoro::Task<bool> EngineClient::startThroughLaunchd(QString executable)
         if (!text.contains(QStringLiteral("<string>") + executable + QStringLiteral("</string>")))
             co_return false;
 
+        // Both programs start straight away or not at all (a missing one fails at exec), so the start itself
+        // is waited for in place; only their run is awaited.
         QProcess id;
         id.start(QStringLiteral("id"), {QStringLiteral("-u")});
-        co_await qCoro(id).waitForFinished(5s);
-        if (id.error() == QProcess::FailedToStart)
+        if (!id.waitForStarted(5000))
             co_return false;
+        co_await qCoro(id).waitForFinished(5s);
         const QString uid = QString::fromUtf8(id.readAllStandardOutput()).trimmed();
 
         QProcess launchctl;
         launchctl.start(QStringLiteral("launchctl"),
                         {QStringLiteral("kickstart"), QStringLiteral("gui/") + uid + QLatin1Char('/') + kLaunchLabel});
-        co_await qCoro(launchctl).waitForFinished(15s);
-        if (launchctl.error() == QProcess::FailedToStart || launchctl.exitStatus() != QProcess::NormalExit)
+        if (!launchctl.waitForStarted(5000))
+            co_return false;
+        if (!co_await qCoro(launchctl).waitForFinished(15s) || launchctl.exitStatus() != QProcess::NormalExit)
             co_return false;
         co_return launchctl.exitCode() == 0;
     } catch (...) {

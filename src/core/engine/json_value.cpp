@@ -9,7 +9,17 @@ namespace vantel::json {
 std::optional<QJsonValue> decode(const QByteArray &utf8)
 {
     QJsonParseError error{};
-    // Qt's reader takes only an object or an array at the top: wrap the text in a one-element array.
+    // Objects and arrays go straight to Qt's reader.
+    qsizetype first = 0;
+    while (first < utf8.size() && (utf8[first] == ' ' || utf8[first] == '\n' || utf8[first] == '\r' || utf8[first] == '\t'))
+        ++first;
+    if (first < utf8.size() && (utf8[first] == '{' || utf8[first] == '[')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
+    // Qt's reader takes only an object or an array at the top: wrap a scalar in a one-element array.
     QByteArray wrapped;
     wrapped.reserve(utf8.size() + 2);
     wrapped.append('[').append(utf8).append(']');
