@@ -8,6 +8,7 @@
 #include "core/widgets/scene_random.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QWidget>
 
@@ -120,6 +121,10 @@ double blinkAt(double clock);
 
 // The mascot's pose for the model's current state.
 CapedPose poseOf(const Flight &flight);
+
+// Draws the mascot with its reference origin at anchor, scaled by scale and mirrored to face right. Below full
+// opacity (an afterimage) it is painted into an offscreen layer bounded to the figure and composited once.
+void paintFigure(QPainter &painter, const CapedPose &pose, QPointF anchor, double scale, double opacity);
 
 // The mascot's scale in a scene of the given size.
 double figureScale(const QSizeF &size);

@@ -180,24 +180,12 @@ void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldCo
     const double mx = 0.46 * w + 0.09 * w * d + 0.008 * w * std::sin(0.9 * e) + 120 * s;
     const double my = 0.5 * h + 0.022 * h * std::sin(1.7 * e) * (1 - 0.5 * d) - 84 * s;
     const CapedPose pose = poseOf(f);
-    const auto figureAt = [&pose, s, my](QPainter &painter, double x) {
-        painter.save();
-        painter.translate(x, my);
-        painter.scale(-s, s); // the figure faces left in its own frame: mirror it to face right
-        paintCapedMongoose(painter, pose);
-        painter.restore();
-    };
     if (d >= 0.04) {
         const double shown = std::min(d, 1.0);
-        for (const auto &[k, a] : {std::pair{0.34, 0.10}, std::pair{0.17, 0.18}}) {
-            const double x = mx - 200 * k * s * d;
-            // The whole figure is composited at once, so its overlapping parts do not show through each other.
-            paint::OpacityLayer layer(p, QRectF(QPointF(x - 290 * s, my - 70 * s), QPointF(x + 30 * s, my + 200 * s)),
-                                      a * shown);
-            figureAt(layer.painter(), x);
-        }
+        for (const auto &[k, a] : {std::pair{0.34, 0.10}, std::pair{0.17, 0.18}})
+            paintFigure(p, pose, QPointF(mx - 200 * k * s * d, my), s, a * shown);
     }
-    figureAt(p, mx);
+    paintFigure(p, pose, QPointF(mx, my), s, 1);
 
     // Take-off rings opening ahead of the fist and sliding back over the mascot.
     const auto &rings = f.rings();
@@ -214,6 +202,23 @@ void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldCo
 }
 
 } // namespace
+
+void paintFigure(QPainter &p, const CapedPose &pose, QPointF anchor, double scale, double opacity)
+{
+    if (opacity <= 0)
+        return;
+    // Below full opacity the whole figure is composited at once, so its overlapping parts do not show through
+    // each other.
+    const QRectF bounds(QPointF(anchor.x() - 290 * scale, anchor.y() - 70 * scale),
+                        QPointF(anchor.x() + 30 * scale, anchor.y() + 200 * scale));
+    paint::OpacityLayer layer(p, bounds, std::min(opacity, 1.0));
+    QPainter &painter = layer.painter();
+    painter.save();
+    painter.translate(anchor);
+    painter.scale(-scale, scale); // the figure faces left in its own frame: mirror it to face right
+    paintCapedMongoose(painter, pose);
+    painter.restore();
+}
 
 double figureScale(const QSizeF &size)
 {

@@ -542,11 +542,13 @@ void RocketProgressDialog::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 
     // The run starts right after the first frame has been drawn.
-    if (!m_started) {
-        m_started = true;
+    if (!m_startQueued) {
+        m_startQueued = true;
         QTimer::singleShot(0, this, [this] {
-            if (!m_closed)
-                runInBackground(run(), rocket_detail::kLogPlace);
+            if (m_closed)
+                return;
+            m_started = true;
+            runInBackground(run(), rocket_detail::kLogPlace);
         });
     }
 }

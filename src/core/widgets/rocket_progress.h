@@ -120,6 +120,7 @@ private:
     std::optional<QString> m_error;
     bool m_done = false;
     bool m_cancelling = false;
+    bool m_startQueued = false;
     bool m_started = false;
     bool m_closed = false;
     std::shared_ptr<rocket_detail::JobState> m_job;
