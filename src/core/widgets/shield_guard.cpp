@@ -318,7 +318,8 @@ public:
         const int shield = m_guard->m_shield ? std::max(m_guard->m_shield->sizeHint().width(),
                                                         m_guard->m_shield->sizeHint().height())
                                              : 0;
-        return std::max({threats, shield + 20, int(std::ceil(m_guard->m_size))});
+        const int side = std::max({threats, shield + 20, int(std::ceil(m_guard->m_size))});
+        return side + side % 2 + int(std::ceil(m_guard->m_size)) % 2; // centred on the square to the pixel
     }
 
     void layoutChildren()
