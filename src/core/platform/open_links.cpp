@@ -71,7 +71,8 @@ std::optional<QString> openableLink(const QString &url)
         return std::nullopt;
     if (text.startsWith(QLatin1Char('/')))
         return fileUrlOf(text);
-    const QUrl parsed(text, QUrl::StrictMode);
+    // Tolerant, so that a link with a blank still opens; what the opener gets is fully encoded.
+    const QUrl parsed(text, QUrl::TolerantMode);
     if (!parsed.isValid())
         return std::nullopt;
     const QString scheme = parsed.scheme().toLower();
