@@ -66,9 +66,9 @@ QJsonValue optionalText(const std::optional<QString> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
-// Waits for a host service's completion callback. Nothing when the limit passed first or the service dropped
-// the callback without calling it.
-template <class T, class Start> QCoro::Task<std::optional<T>> awaitHost(Start start, milliseconds limit)
+// Starts a host service's operation and hands back its completion as a future. When the service drops the
+// callback without calling it, the future ends with no result.
+template <class T, class Start> QFuture<T> startHost(const Start &start)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
@@ -79,6 +79,12 @@ template <class T, class Start> QCoro::Task<std::optional<T>> awaitHost(Start st
         promise->addResult(std::move(value));
         promise->finish();
     });
+    return future;
+}
+
+// Waits for a host service's completion. Nothing when the limit passed first or no result came.
+template <class T> QCoro::Task<std::optional<T>> waitForHost(QFuture<T> future, milliseconds limit)
+{
     if (!future.isFinished()) {
         QFutureWatcher<T> watcher;
         watcher.setFuture(future);
@@ -222,8 +228,10 @@ QCoro::Task<AccountService::Reply> AccountService::exchange(QString action, QByt
 
     QNetworkReply *reply = m_http->post(request, body);
     bool finished = reply->isFinished();
-    if (!finished)
-        finished = (co_await qCoro(reply, &QNetworkReply::finished, timeout)).has_value();
+    if (!finished) {
+        const auto done = co_await qCoro(reply, &QNetworkReply::finished, timeout);
+        finished = done.has_value();
+    }
     if (!finished) {
         // Too slow: the whole exchange is bounded.
         reply->abort();
@@ -349,7 +357,8 @@ QCoro::Task<AccountAnswer> AccountService::deleteAccount(QString password)
     QPointer<AccountService> self(this);
     const quint64 session = m_session;
     Fields fields{{QString::fromLatin1("password"), password}};
-    const Reply reply = co_await post(QString::fromLatin1("delete"), std::move(fields));
+    QString action = QString::fromLatin1("delete");
+    const Reply reply = co_await post(std::move(action), std::move(fields));
     if (!self)
         co_return unreachable();
     // What the answer says about the session it was sent with; a session begun since then is left alone.
@@ -383,7 +392,9 @@ QCoro::Task<> AccountService::signOut()
     m_notice.reset();
     emit changed();
     // Signed out here whatever the web service answers, so its answer is not read.
-    co_await exchange(QString::fromLatin1("signout"), QByteArray("{}"), headers, m_timing.signOut);
+    QString action = QString::fromLatin1("signout");
+    QByteArray body("{}");
+    co_await exchange(std::move(action), std::move(body), headers, m_timing.signOut);
 }
 
 QCoro::Task<> AccountService::sync()
@@ -395,7 +406,8 @@ QCoro::Task<> AccountService::sync()
     Fields fields{{QString::fromLatin1("device_id"), deviceId()},
                   {QString::fromLatin1("device_name"), QSysInfo::machineHostName()},
                   {QString::fromLatin1("platform"), QString::fromLatin1("macos")}};
-    const Reply reply = co_await post(QString::fromLatin1("sync"), std::move(fields));
+    QString action = QString::fromLatin1("sync");
+    const Reply reply = co_await post(std::move(action), std::move(fields));
     // An answer for a session that has ended (signed out, or signed in again) since the request left is dropped.
     if (!self || m_session != session)
         co_return;
@@ -425,11 +437,10 @@ QCoro::Task<> AccountService::save()
                                           {QString::fromLatin1("email"), optionalText(m_email)},
                                           {QString::fromLatin1("name"), optionalText(m_name)}});
     host::KeychainStorage *keychain = m_keychain;
-    const std::optional<bool> ok = co_await awaitHost<bool>(
-        [keychain, value](std::function<void(bool)> done) {
-            keychain->write(QString::fromLatin1(kKeychainKey), QString::fromUtf8(value), std::move(done));
-        },
-        kNoLimit);
+    const QFuture<bool> written = startHost<bool>([keychain, &value](std::function<void(bool)> done) {
+        keychain->write(QString::fromLatin1(kKeychainKey), QString::fromUtf8(value), std::move(done));
+    });
+    const std::optional<bool> ok = co_await waitForHost(written, kNoLimit);
     if (!ok || !*ok)
         qDebug().noquote() << "account: could not save the session: the keychain refused the write";
 }
@@ -442,11 +453,10 @@ QCoro::Task<> AccountService::forget()
     if (!m_keychain)
         co_return;
     host::KeychainStorage *keychain = m_keychain;
-    const std::optional<bool> ok = co_await awaitHost<bool>(
-        [keychain](std::function<void(bool)> done) {
-            keychain->remove(QString::fromLatin1(kKeychainKey), std::move(done));
-        },
-        kNoLimit);
+    const QFuture<bool> removed = startHost<bool>([keychain](std::function<void(bool)> done) {
+        keychain->remove(QString::fromLatin1(kKeychainKey), std::move(done));
+    });
+    const std::optional<bool> ok = co_await waitForHost(removed, kNoLimit);
     if (!ok || !*ok)
         qDebug().noquote() << "account: could not clear the session: the keychain refused the removal";
 }
@@ -458,14 +468,13 @@ QCoro::Task<> AccountService::restore()
     host::KeychainStorage *keychain = m_keychain;
     // A keyring that asks for its password must not hold up the window: after the limit the item counts as
     // not stored, and it is left as it is.
-    const std::optional<ReadResult> read = co_await awaitHost<ReadResult>(
-        [keychain](std::function<void(ReadResult)> done) {
-            keychain->read(QString::fromLatin1(kKeychainKey),
-                           [done = std::move(done)](host::KeychainStorage::Outcome outcome, const QString &value) {
-                               done(ReadResult{outcome, value});
-                           });
-        },
-        m_timing.keychainRead);
+    const QFuture<ReadResult> reading = startHost<ReadResult>([keychain](std::function<void(ReadResult)> done) {
+        keychain->read(QString::fromLatin1(kKeychainKey),
+                       [done = std::move(done)](host::KeychainStorage::Outcome outcome, const QString &value) {
+                           done(ReadResult{outcome, value});
+                       });
+    });
+    const std::optional<ReadResult> read = co_await waitForHost(reading, m_timing.keychainRead);
     if (!read || read->outcome != host::KeychainStorage::Outcome::Found)
         co_return;
 
