@@ -82,6 +82,15 @@ void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
     update();
 }
 
+void ShapeShadowEffect::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 QRectF ShapeShadowEffect::boundingRectFor(const QRectF &rect) const
 {
     QRectF r = rect;
@@ -96,6 +105,10 @@ QRectF ShapeShadowEffect::boundingRectFor(const QRectF &rect) const
 
 void ShapeShadowEffect::draw(QPainter *painter)
 {
+    if (m_opacity <= 0)
+        return;
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
     const QPainterPath shape = m_shape ? m_shape() : QPainterPath();
     QList<Cached> kept;
     const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -133,7 +146,15 @@ void ShapeShadowEffect::draw(QPainter *painter)
         painter->drawImage(entry.area.translated(shape.boundingRect().topLeft()), entry.image);
     }
     m_cache = kept;
-    drawSource(painter);
+    if (m_opacity < 1) {
+        // Drawn as one picture so the opacity applies to the whole, not to each part.
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        painter->drawPixmap(offset, source);
+    } else {
+        drawSource(painter);
+    }
+    painter->restore();
 }
 
 Tween::Tween(int durationMs, QObject *parent, std::function<double(double)> curve)

@@ -54,6 +54,9 @@ public:
     explicit ShapeShadowEffect(std::function<QPainterPath()> shape, QObject *parent = nullptr);
     void setShadows(const QList<Shadow> &shadows);
     const QList<Shadow> &shadows() const { return m_shadows; }
+    // The whole widget, shadows included, drawn at this opacity.
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
     QRectF boundingRectFor(const QRectF &rect) const override;
 
 protected:
@@ -62,6 +65,7 @@ protected:
 private:
     std::function<QPainterPath()> m_shape;
     QList<Shadow> m_shadows;
+    double m_opacity = 1;
     struct Cached
     {
         QString key;
