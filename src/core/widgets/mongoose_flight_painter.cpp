@@ -255,7 +255,10 @@ void paintFlight(QPainter &outer, const QSizeF &size, const Flight &flight, cons
     const double h = size.height();
     if (w <= 0 || h <= 0)
         return;
-    const qreal ratio = outer.device() ? outer.device()->devicePixelRatioF() : 1.0;
+    // Painted at the pixel density it will land at: the device's, or more when the painter scales up.
+    const QTransform toDevice = outer.deviceTransform();
+    const qreal deviceRatio = outer.device() ? outer.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = std::clamp(std::max(deviceRatio, std::hypot(toDevice.m11(), toDevice.m12())), 1.0, 4.0);
     const QSize pixels(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)));
 
     // The scene is painted square into a picture of its own, then its corners are cut away with antialiased

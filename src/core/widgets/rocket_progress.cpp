@@ -201,7 +201,7 @@ private:
         if (m_ticker != 0)
             return;
         m_ticker = FrameTicker::instance().add([this](qint64 elapsed) {
-            m_elapsedMs = double(elapsed);
+            m_elapsedMs = double(elapsed) + kSpinnerStartMs;
             update();
         });
     }
@@ -213,9 +213,12 @@ private:
         m_ticker = 0;
     }
 
+    // The spinner starts with its arc well open, so even its first frame reads as a busy mark.
+    static constexpr double kSpinnerStartMs = 560;
+
     RocketProgressDialog::Mark m_mark = RocketProgressDialog::Mark::Waiting;
     int m_ticker = 0;
-    double m_elapsedMs = 0;
+    double m_elapsedMs = kSpinnerStartMs;
 };
 
 // One checklist row: its mark and its text, fading to its opacity over 300 ms.
