@@ -63,6 +63,8 @@ void MongoosePatrol::stopTicker()
 
 void MongoosePatrol::tickAt(qint64 elapsedUs)
 {
+    // The width in force, also before a pending resize event has been delivered.
+    m_model.setStripWidth(width());
     const bool applied = m_model.tick(elapsedUs);
     if (!m_model.running())
         stopTicker();

@@ -499,7 +499,6 @@ void ShieldGuard::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        sync();
         if (m_stage)
             static_cast<GuardStage *>(m_stage.data())->overlay()->update();
     }
