@@ -190,6 +190,17 @@ bool QtWindowManager::isVisible() const { return window()->isVisible(); }
 bool QtWindowManager::isMinimized() const { return window()->isMinimized(); }
 bool QtWindowManager::isMaximized() const { return window()->isMaximized(); }
 bool QtWindowManager::isFocused() const { return window()->isActiveWindow(); }
+bool QtWindowManager::isFullScreen() const { return window()->isFullScreen(); }
+void QtWindowManager::setFullScreen(bool on)
+{
+    QWidget *w = window();
+    w->setWindowState(on ? (w->windowState() | Qt::WindowFullScreen) : (w->windowState() & ~Qt::WindowFullScreen));
+}
+void QtWindowManager::restore()
+{
+    QWidget *w = window();
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
 
 void QtWindowManager::startDragging()
 {

@@ -74,6 +74,9 @@ public:
     bool isMinimized() const override;
     bool isMaximized() const override;
     bool isFocused() const override;
+    bool isFullScreen() const override;
+    void setFullScreen(bool on) override;
+    void restore() override;
     void startDragging() override;
     void startResizing(Edge edge) override;
     int addListener(Listener listener) override;

@@ -113,6 +113,10 @@ public:
     virtual bool isMinimized() const = 0;
     virtual bool isMaximized() const = 0;
     virtual bool isFocused() const = 0;
+    // Full screen and un-minimising. They have bodies so that implementations written before them keep compiling.
+    virtual bool isFullScreen() const { return false; }
+    virtual void setFullScreen(bool /*on*/) {}
+    virtual void restore() {}
     virtual void startDragging() = 0;
     virtual void startResizing(Edge edge) = 0;
     virtual int addListener(Listener listener) = 0;

@@ -33,7 +33,57 @@ private:
     bool m_dark;
 };
 
+// Keeps a window's states without a window.
+class InertWindows final : public vantel::host::WindowManager
+{
+public:
+    void setTitleBarHidden(bool) override {}
+    void setTitle(const QString &) override {}
+    void setSize(const QSize &size) override { m_frame.setSize(size); }
+    void setMinimumSize(const QSize &) override {}
+    void setPosition(const QPoint &at) override { m_frame.moveTopLeft(at); }
+    QRect frame() const override { return m_frame; }
+    void show() override { tell(Event::Show); }
+    void hide() override { tell(Event::Hide); }
+    void focus() override { tell(Event::Focus); }
+    void minimize() override { m_minimized = true; tell(Event::Minimize); }
+    void maximize() override { m_maximized = true; tell(Event::Maximize); }
+    void unmaximize() override { m_maximized = false; tell(Event::Unmaximize); }
+    void close() override { tell(Event::Close); }
+    bool isVisible() const override { return true; }
+    bool isMinimized() const override { return m_minimized; }
+    bool isMaximized() const override { return m_maximized; }
+    bool isFocused() const override { return true; }
+    void startDragging() override {}
+    void startResizing(Edge) override {}
+    int addListener(Listener l) override { m_listeners.emplace_back(m_next, std::move(l)); return m_next++; }
+    void removeListener(int id) override
+    {
+        std::erase_if(m_listeners, [id](const auto &e) { return e.first == id; });
+    }
+
+private:
+    void tell(Event e)
+    {
+        const auto copy = m_listeners;
+        for (const auto &[id, l] : copy)
+            l(e);
+    }
+    QRect m_frame{0, 0, 1240, 800};
+    bool m_minimized = false;
+    bool m_maximized = false;
+    int m_next = 1;
+    std::vector<std::pair<int, Listener>> m_listeners;
+};
+
 } // namespace
+
+vantel::host::WindowManager &Context::windows()
+{
+    if (!m_windows)
+        m_windows = std::make_unique<InertWindows>();
+    return *m_windows;
+}
 
 struct Context::Engine
 {

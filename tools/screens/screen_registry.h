@@ -14,6 +14,7 @@
 
 #include "core/engine/engine_client.h"
 #include "core/engine/protection_state.h"
+#include "platform/host_services.h"
 
 #include <QSize>
 #include <QString>
@@ -50,6 +51,9 @@ public:
     // OUT_DIR/<name>.png and deletes it. Returns false when the file could not be written.
     bool shoot(QWidget *widget, const QString &name, int settleMs = 250);
 
+    // A window manager that moves no real window: it keeps the states it is told and reports them as events.
+    vantel::host::WindowManager &windows();
+
     // Runs the event loop for a while (animations, answers of the stand-in engine).
     static void settle(int ms);
 
@@ -61,6 +65,7 @@ private:
     QString m_outDir;
     qreal m_scale;
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<vantel::host::WindowManager> m_windows;
     int m_written = 0;
     int m_failed = 0;
 };
