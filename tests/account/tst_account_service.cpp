@@ -25,6 +25,7 @@ using Setup = std::function<void(standin::AccountSite &)>;
 Q_DECLARE_METATYPE(Call)
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(Mode)
+Q_DECLARE_METATYPE(vantel::AccountField)
 Q_DECLARE_METATYPE(standin::Reply)
 
 namespace {
@@ -34,7 +35,10 @@ const QString kEmail = QStringLiteral("ana@example.com");
 const QString kPassword = QStringLiteral("correct horse");
 const QString kFallback = QString::fromUtf8(vantel::account_messages::unreachable);
 
-QByteArray json(const char *text) { return QByteArray(text); }
+QByteArray json(const char *text)
+{
+    return QByteArray(text);
+}
 
 standin::Reply raw(int status, const QByteArray &body)
 {
@@ -124,21 +128,24 @@ void TestAccountService::requests_data()
     QTest::newRow("verify") << false << Call([](AccountService &s, standin::AccountSite &) {
         return s.confirmEmail(QStringLiteral("ana@example.com "), QStringLiteral(" 123456 "));
     }) << "verify" << json(R"({"email":"ana@example.com","code":"123456"})");
-    QTest::newRow("resend") << false
-                            << Call([](AccountService &s, standin::AccountSite &) { return s.resendCode(QStringLiteral(" a@b.co ")); })
-                            << "resend" << json(R"({"email":"a@b.co"})");
-    QTest::newRow("forgot") << false
-                            << Call([](AccountService &s, standin::AccountSite &) { return s.forgotPassword(QStringLiteral("\ta@b.co")); })
-                            << "forgot" << json(R"({"email":"a@b.co"})");
+    QTest::newRow("resend") << false << Call([](AccountService &s, standin::AccountSite &) {
+        return s.resendCode(QStringLiteral(" a@b.co "));
+    }) << "resend" << json(R"({"email":"a@b.co"})");
+    QTest::newRow("forgot") << false << Call([](AccountService &s, standin::AccountSite &) {
+        return s.forgotPassword(QStringLiteral("\ta@b.co"));
+    }) << "forgot" << json(R"({"email":"a@b.co"})");
     QTest::newRow("reset") << false << Call([](AccountService &s, standin::AccountSite &) {
-        return s.resetPassword(QStringLiteral(" a@b.co"), QStringLiteral("654321 "), QStringLiteral(" new pw "));
+        return s.resetPassword(QStringLiteral(" a@b.co"), QStringLiteral("654321 "),
+                               QStringLiteral(" new pw "));
     }) << "reset" << json(R"({"email":"a@b.co","code":"654321","password":" new pw "})");
-    QTest::newRow("delete") << true
-                            << Call([](AccountService &s, standin::AccountSite &) { return s.deleteAccount(QStringLiteral(" pw ")); })
-                            << "delete" << json(R"({"password":" pw "})");
+    QTest::newRow("delete") << true << Call([](AccountService &s, standin::AccountSite &) {
+        return s.deleteAccount(QStringLiteral(" pw "));
+    }) << "delete" << json(R"({"password":" pw "})");
     QTest::newRow("signed in: any request carries the session")
-        << true << Call([](AccountService &s, standin::AccountSite &) { return s.forgotPassword(QStringLiteral("a@b.co")); }) << "forgot"
-        << json(R"({"email":"a@b.co"})");
+        << true << Call([](AccountService &s, standin::AccountSite &) {
+               return s.forgotPassword(QStringLiteral("a@b.co"));
+           })
+        << "forgot" << json(R"({"email":"a@b.co"})");
 }
 
 void TestAccountService::requests()
@@ -172,11 +179,14 @@ void TestAccountService::outcomes_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<Call>("call");
-    QTest::addColumn<QString>("code");     // "" for success
-    QTest::addColumn<QString>("message");  // the stand-in's text; empty for success
+    QTest::addColumn<QString>("code");    // "" for success
+    QTest::addColumn<QString>("message"); // the stand-in's text; empty for success
     QTest::addColumn<bool>("signedInAfter");
+    QTest::addColumn<vantel::AccountField>("field");
 
-    const Setup account = [](standin::AccountSite &s) { s.addAccount(kEmail, kPassword, QStringLiteral("Ana")); };
+    const Setup account = [](standin::AccountSite &s) {
+        s.addAccount(kEmail, kPassword, QStringLiteral("Ana"));
+    };
     const Setup unconfirmed = [](standin::AccountSite &s) {
         s.addAccount(kEmail, kPassword, QStringLiteral("Ana"), false);
     };
@@ -184,60 +194,83 @@ void TestAccountService::outcomes_data()
 
     QTest::newRow("login") << account << Call([](AccountService &s, standin::AccountSite &) {
         return s.signIn(kEmail, kPassword);
-    }) << "" << "" << true;
+    }) << ""
+                           << "" << true << vantel::AccountField::General;
     QTest::newRow("login: wrong password") << account << Call([](AccountService &s, standin::AccountSite &) {
         return s.signIn(kEmail, QStringLiteral("wrong"));
-    }) << "invalid_credentials" << "The email or password is not right." << false;
-    QTest::newRow("login: not confirmed") << unconfirmed << Call([](AccountService &s, standin::AccountSite &) {
-        return s.signIn(kEmail, kPassword);
-    }) << "email_not_verified" << "Confirm your email first. We sent you a new code." << false;
+    }) << "invalid_credentials"
+                                           << "The email or password is not right." << false
+                                           << vantel::AccountField::Password;
+    QTest::newRow("login: not confirmed")
+        << unconfirmed
+        << Call([](AccountService &s, standin::AccountSite &) { return s.signIn(kEmail, kPassword); })
+        << "email_not_verified"
+        << "Confirm your email first. We sent you a new code." << false << vantel::AccountField::General;
     QTest::newRow("register") << nothing << Call([](AccountService &s, standin::AccountSite &) {
         return s.registerAccount(kEmail, kPassword, QStringLiteral("A"));
-    }) << "" << "" << false;
+    }) << ""
+                              << "" << false << vantel::AccountField::General;
     QTest::newRow("register: taken") << account << Call([](AccountService &s, standin::AccountSite &) {
         return s.registerAccount(kEmail, kPassword, QString());
-    }) << "email_taken" << "An account with this email already exists." << false;
+    }) << "email_taken"
+                                     << "An account with this email already exists." << false
+                                     << vantel::AccountField::Email;
     QTest::newRow("register: bad address") << nothing << Call([](AccountService &s, standin::AccountSite &) {
         return s.registerAccount(QStringLiteral("ana"), kPassword, QString());
-    }) << "invalid_email" << "That email address does not look right." << false;
-    QTest::newRow("register: weak password") << nothing << Call([](AccountService &s, standin::AccountSite &) {
-        return s.registerAccount(kEmail, QStringLiteral("short"), QString());
-    }) << "weak_password" << "Use at least 8 characters." << false;
+    }) << "invalid_email"
+                                           << "That email address does not look right." << false
+                                           << vantel::AccountField::Email;
+    QTest::newRow("register: weak password")
+        << nothing << Call([](AccountService &s, standin::AccountSite &) {
+               return s.registerAccount(kEmail, QStringLiteral("short"), QString());
+           })
+        << "weak_password"
+        << "Use at least 8 characters." << false << vantel::AccountField::Password;
     QTest::newRow("verify") << unconfirmed
-                            << Call([](AccountService &s, standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
+                            << Call([](AccountService &s,
+                                       standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
                                    co_await s.resendCode(kEmail);
                                    const QString code = site.codeFor(kEmail);
                                    co_return co_await s.confirmEmail(kEmail, code);
                                })
-                            << "" << "" << true;
+                            << ""
+                            << "" << true << vantel::AccountField::General;
     QTest::newRow("verify: wrong code") << unconfirmed << Call([](AccountService &s, standin::AccountSite &) {
         return s.confirmEmail(kEmail, QStringLiteral("000000"));
-    }) << "code_invalid" << "That code is not right." << false;
+    }) << "code_invalid"
+                                        << "That code is not right." << false << vantel::AccountField::Code;
     QTest::newRow("verify: old code")
-        << unconfirmed << Call([](AccountService &s, standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
+        << unconfirmed
+        << Call([](AccountService &s, standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
                co_await s.resendCode(kEmail);
                site.expireCode(kEmail);
                const QString code = site.codeFor(kEmail);
                co_return co_await s.confirmEmail(kEmail, code);
            })
-        << "code_expired" << "That code has expired. Ask for a new one." << false;
-    QTest::newRow("resend") << unconfirmed
-                            << Call([](AccountService &s, standin::AccountSite &) { return s.resendCode(kEmail); })
-                            << "" << "" << false;
-    QTest::newRow("forgot") << account
-                            << Call([](AccountService &s, standin::AccountSite &) { return s.forgotPassword(kEmail); })
-                            << "" << "" << false;
+        << "code_expired"
+        << "That code has expired. Ask for a new one." << false << vantel::AccountField::Code;
+    QTest::newRow("resend") << unconfirmed << Call([](AccountService &s, standin::AccountSite &) {
+        return s.resendCode(kEmail);
+    }) << ""
+                            << "" << false << vantel::AccountField::General;
+    QTest::newRow("forgot") << account << Call([](AccountService &s, standin::AccountSite &) {
+        return s.forgotPassword(kEmail);
+    }) << ""
+                            << "" << false << vantel::AccountField::General;
     QTest::newRow("reset") << account
-                           << Call([](AccountService &s, standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
+                           << Call([](AccountService &s,
+                                      standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
                                   co_await s.forgotPassword(kEmail);
                                   const QString code = site.codeFor(kEmail);
                                   const QString password = QStringLiteral("a new password");
                                   co_return co_await s.resetPassword(kEmail, code, password);
                               })
-                           << "" << "" << false;
+                           << ""
+                           << "" << false << vantel::AccountField::General;
     QTest::newRow("reset: wrong code") << account << Call([](AccountService &s, standin::AccountSite &) {
         return s.resetPassword(kEmail, QStringLiteral("1"), kPassword);
-    }) << "code_invalid" << "That code is not right." << false;
+    }) << "code_invalid"
+                                       << "That code is not right." << false << vantel::AccountField::Code;
     QTest::newRow("reset: weak password")
         << account << Call([](AccountService &s, standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
                co_await s.forgotPassword(kEmail);
@@ -245,20 +278,24 @@ void TestAccountService::outcomes_data()
                const QString password = QStringLiteral("short");
                co_return co_await s.resetPassword(kEmail, code, password);
            })
-        << "weak_password" << "Use at least 8 characters." << false;
+        << "weak_password"
+        << "Use at least 8 characters." << false << vantel::AccountField::Password;
     QTest::newRow("delete") << account
-                            << Call([](AccountService &s, standin::AccountSite &) -> QCoro::Task<AccountAnswer> {
+                            << Call([](AccountService &s,
+                                       standin::AccountSite &) -> QCoro::Task<AccountAnswer> {
                                    co_await s.signIn(kEmail, kPassword);
                                    co_return co_await s.deleteAccount(kPassword);
                                })
-                            << "" << "" << false;
+                            << ""
+                            << "" << false << vantel::AccountField::General;
     QTest::newRow("delete: wrong password")
         << account << Call([](AccountService &s, standin::AccountSite &) -> QCoro::Task<AccountAnswer> {
                co_await s.signIn(kEmail, kPassword);
                const QString wrong = QStringLiteral("wrong");
                co_return co_await s.deleteAccount(wrong);
            })
-        << "invalid_credentials" << "That password is not right." << true;
+        << "invalid_credentials"
+        << "That password is not right." << true << vantel::AccountField::Password;
     QTest::newRow("delete: session ended")
         << account << Call([](AccountService &s, standin::AccountSite &site) -> QCoro::Task<AccountAnswer> {
                co_await s.signIn(kEmail, kPassword);
@@ -266,7 +303,8 @@ void TestAccountService::outcomes_data()
                site.endSessions(kEmail);
                co_return co_await s.deleteAccount(kPassword);
            })
-        << "invalid_session" << "Your session has ended. Sign in again." << false;
+        << "invalid_session"
+        << "Your session has ended. Sign in again." << false << vantel::AccountField::General;
 }
 
 void TestAccountService::outcomes()
@@ -276,13 +314,15 @@ void TestAccountService::outcomes()
     QFETCH(QString, code);
     QFETCH(QString, message);
     QFETCH(bool, signedInAfter);
+    QFETCH(vantel::AccountField, field);
 
     Rig rig;
     setup(rig.site);
     // Every notification comes after the keychain item was written (signed in) or removed (signed out).
     QList<bool> itemMatchedAtNotice;
-    QObject::connect(rig.service.get(), &AccountService::changed,
-                     [&] { itemMatchedAtNotice << (rig.keychain.items.contains(kKey) == rig.service->signedIn()); });
+    QObject::connect(rig.service.get(), &AccountService::changed, [&] {
+        itemMatchedAtNotice << (rig.keychain.items.contains(kKey) == rig.service->signedIn());
+    });
 
     const AccountAnswer answer = testing::await(call(*rig.service, rig.site));
 
@@ -294,6 +334,7 @@ void TestAccountService::outcomes()
         QCOMPARE(answer.code, code);
         QCOMPARE(answer.message, std::optional<QString>(message));
     }
+    QCOMPARE(answer.field(), field);
     QCOMPARE(rig.service->signedIn(), signedInAfter);
     QCOMPARE(rig.keychain.items.contains(kKey), signedInAfter);
     QVERIFY(!itemMatchedAtNotice.contains(false));
@@ -301,7 +342,8 @@ void TestAccountService::outcomes()
         QCOMPARE(rig.service->email(), std::optional<QString>(kEmail));
         QCOMPARE(rig.service->name(), std::optional<QString>(QStringLiteral("Ana")));
         QCOMPARE(rig.storedSession().value(QStringLiteral("email")).toString(), kEmail);
-        QCOMPARE(rig.storedSession().value(QStringLiteral("token")).toString(), QString::fromUtf8(rig.token()));
+        QCOMPARE(rig.storedSession().value(QStringLiteral("token")).toString(),
+                 QString::fromUtf8(rig.token()));
         // A sign-in returns once this computer is registered with the account.
         QCOMPARE(rig.site.devicesOf(kEmail).size(), 1);
     } else {
@@ -323,7 +365,8 @@ void TestAccountService::failedAnswers_data()
     QTest::newRow("500, error not a map") << raw(500, R"({"error":"boom"})") << kFallback << "";
     QTest::newRow("503, a list") << raw(503, R"([{"error":{"message":"M"}}])") << kFallback << "";
     QTest::newRow("no message") << raw(400, R"({"error":{"code":"x"}})") << kFallback << "x";
-    QTest::newRow("no code") << raw(400, R"({"error":{"message":"M"}})") << "M" << "";
+    QTest::newRow("no code") << raw(400, R"({"error":{"message":"M"}})") << "M"
+                             << "";
     QTest::newRow("null message and code")
         << raw(400, R"({"error":{"message":null,"code":null}})") << kFallback << "";
     QTest::newRow("numbers for message and code")
@@ -356,7 +399,8 @@ void TestAccountService::signInWithoutSession_data()
     QTest::newRow("no token") << raw(200, R"({"user":{"email":"a@b.co"}})") << kFallback << "";
     QTest::newRow("empty token") << raw(200, R"({"token":"","user":{"email":"a@b.co"}})") << kFallback << "";
     QTest::newRow("token not a text, error given")
-        << raw(200, R"({"token":5,"error":{"message":"M","code":"c"}})") << "M" << "c";
+        << raw(200, R"({"token":5,"error":{"message":"M","code":"c"}})") << "M"
+        << "c";
     QTest::newRow("token, but not 200") << raw(202, R"({"token":"t"})") << kFallback << "";
 }
 
@@ -405,14 +449,14 @@ void TestAccountService::timeouts()
 void TestAccountService::restore_data()
 {
     QTest::addColumn<Mode>("mode");
-    QTest::addColumn<QString>("stored");  // null: no item
+    QTest::addColumn<QString>("stored"); // null: no item
     QTest::addColumn<bool>("signedIn");
-    QTest::addColumn<QString>("email");   // null: none
+    QTest::addColumn<QString>("email"); // null: none
     QTest::addColumn<QString>("name");
 
     QTest::newRow("nothing stored") << Mode::Answer << QString() << false << QString() << QString();
-    QTest::newRow("keychain failure") << Mode::Fail << R"({"token":"t","email":"a@b.co"})" << false << QString()
-                                      << QString();
+    QTest::newRow("keychain failure")
+        << Mode::Fail << R"({"token":"t","email":"a@b.co"})" << false << QString() << QString();
     QTest::newRow("not JSON") << Mode::Answer << "token=t" << false << QString() << QString();
     QTest::newRow("not a map") << Mode::Answer << R"(["t"])" << false << QString() << QString();
     QTest::newRow("no token") << Mode::Answer << R"({"email":"a@b.co"})" << false << QString() << QString();
@@ -425,9 +469,10 @@ void TestAccountService::restore_data()
     QTest::newRow("name a map") << Mode::Answer << R"({"token":"t","email":"a@b.co","name":{}})" << false
                                 << QString() << QString();
     QTest::newRow("whole session") << Mode::Answer << R"({"token":"t","email":"a@b.co","name":"Ana"})" << true
-                                   << "a@b.co" << "Ana";
-    QTest::newRow("no e-mail or name") << Mode::Answer << R"({"token":"t","email":null,"name":null})" << true
-                                       << QString() << QString();
+                                   << "a@b.co"
+                                   << "Ana";
+    QTest::newRow("no e-mail or name")
+        << Mode::Answer << R"({"token":"t","email":null,"name":null})" << true << QString() << QString();
 }
 
 void TestAccountService::restore()
@@ -443,7 +488,8 @@ void TestAccountService::restore()
     keychain.readMode = mode;
     if (!stored.isNull())
         keychain.items.insert(kKey, stored);
-    const auto service = testing::await(AccountService::load(&keychain, QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    const auto service =
+        testing::await(AccountService::load(&keychain, QUrl(QStringLiteral("http://127.0.0.1:9"))));
 
     QVERIFY(service);
     QCOMPARE(service->signedIn(), signedIn);
@@ -493,7 +539,8 @@ void TestAccountService::keychainFailuresKeepTheSessionInMemory()
     QVERIFY(answer.succeeded());
     QVERIFY(rig.service->signedIn());
 
-    QTest::ignoreMessage(QtDebugMsg, "account: could not clear the session: the keychain refused the removal");
+    QTest::ignoreMessage(QtDebugMsg,
+                         "account: could not clear the session: the keychain refused the removal");
     testing::await(rig.service->signOut());
     QVERIFY(!rig.service->signedIn());
     QCOMPARE(rig.service->email(), std::nullopt);
@@ -540,9 +587,11 @@ void TestAccountService::syncUpdatesTheProfile_data()
     QTest::addColumn<int>("notices");
 
     QTest::newRow("whole user") << raw(200, R"({"user":{"email":"bo@example.com","name":"Bo"}})")
-                                << "bo@example.com" << "Bo" << 1;
-    QTest::newRow("no name keeps it") << raw(200, R"({"user":{"email":"bo@example.com"}})") << "bo@example.com"
-                                      << "Ana" << 1;
+                                << "bo@example.com"
+                                << "Bo" << 1;
+    QTest::newRow("no name keeps it")
+        << raw(200, R"({"user":{"email":"bo@example.com"}})") << "bo@example.com"
+        << "Ana" << 1;
     QTest::newRow("no e-mail keeps it") << raw(200, R"({"user":{"name":"Bo"}})") << kEmail << "Bo" << 1;
     QTest::newRow("null and wrong kinds keep them")
         << raw(200, R"({"user":{"email":null,"name":5}})") << kEmail << "Ana" << 1;
@@ -585,7 +634,8 @@ void TestAccountService::syncRejectedEndsTheSession()
     testing::await(rig.service->sync());
     QVERIFY(!rig.service->signedIn());
     QCOMPARE(rig.service->email(), std::nullopt);
-    QCOMPARE(rig.service->notice(), std::optional<QString>(QString::fromUtf8(vantel::account_messages::signedOutByService)));
+    QCOMPARE(rig.service->notice(),
+             std::optional<QString>(QString::fromUtf8(vantel::account_messages::signedOutByService)));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!rig.keychain.items.contains(kKey));
 
@@ -599,7 +649,8 @@ void TestAccountService::lateSyncAnswerIsDropped_data()
     QTest::addColumn<bool>("signInAgain");
     QTest::addColumn<standin::Reply>("late");
 
-    const standin::Reply rejected = standin::AccountSite::failure(401, QStringLiteral("invalid_session"), QStringLiteral("Gone."));
+    const standin::Reply rejected =
+        standin::AccountSite::failure(401, QStringLiteral("invalid_session"), QStringLiteral("Gone."));
     const standin::Reply profile = raw(200, R"({"user":{"email":"ana@example.com","name":"Ana"}})");
     QTest::newRow("401 after signing in to another account") << true << rejected;
     QTest::newRow("200 after signing in to another account") << true << profile;
@@ -653,8 +704,9 @@ void TestAccountService::signOutSendsTheOldSession()
     const QByteArray token = rig.token();
     QSignalSpy changed(rig.service.get(), &AccountService::changed);
     bool signedOutAtNotice = false;
-    QObject::connect(rig.service.get(), &AccountService::changed,
-                     [&] { signedOutAtNotice = !rig.service->signedIn() && !rig.keychain.items.contains(kKey); });
+    QObject::connect(rig.service.get(), &AccountService::changed, [&] {
+        signedOutAtNotice = !rig.service->signedIn() && !rig.keychain.items.contains(kKey);
+    });
     if (siteDown)
         rig.site.goDown();
 
@@ -715,7 +767,8 @@ void TestAccountService::refusesPlainHttpBeyondThisComputer()
     QVERIFY(site.start(0, QHostAddress::AnyIPv4) != 0);
     site.addAccount(kEmail, kPassword);
     testing::FakeKeychain keychain;
-    AccountService service(QUrl(QStringLiteral("http://%1:%2").arg(outside.toString()).arg(site.port())), &keychain);
+    AccountService service(QUrl(QStringLiteral("http://%1:%2").arg(outside.toString()).arg(site.port())),
+                           &keychain);
 
     const AccountAnswer answer = testing::await(service.signIn(kEmail, kPassword));
     QCOMPARE(answer.message, std::optional<QString>(kFallback));

@@ -16,9 +16,9 @@ class FakeKeychain : public vantel::host::KeychainStorage
 public:
     enum class Mode
     {
-        Answer,  // does what is asked
-        Fail,    // reports a failure and changes nothing
-        Silent,  // never answers (a keyring waiting for its password); see answerHeldReads
+        Answer, // does what is asked
+        Fail,   // reports a failure and changes nothing
+        Silent, // never answers (a keyring waiting for its password); see answerHeldReads
     };
 
     void read(const QString &key, ReadDone done) override;

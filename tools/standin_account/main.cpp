@@ -13,11 +13,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("standin_account_site"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Stand-in for the Vantel account web service (in-memory accounts; sends no e-mail: the "
-                       "codes are printed here)."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in for the Vantel account web service (in-memory accounts; sends no e-mail: the "
+        "codes are printed here)."));
     parser.addHelpOption();
-    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (loopback only)."),
+    QCommandLineOption portOption(QStringLiteral("port"),
+                                  QStringLiteral("Port to listen on (loopback only)."),
                                   QStringLiteral("port"), QStringLiteral("47380"));
     parser.addOption(portOption);
     parser.process(app);

@@ -14,27 +14,42 @@ constexpr auto kPrefix = "/api/account/";
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 QByteArray verbOf(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    default:
+        return "OTHER";
     }
 }
 
@@ -47,7 +62,10 @@ QString actionOf(const QString &rawPath)
     return action.contains(QLatin1Char('/')) ? QString() : action;
 }
 
-QString key(const QString &email) { return email.trimmed().toLower(); }
+QString key(const QString &email)
+{
+    return email.trimmed().toLower();
+}
 
 bool plausibleEmail(const QString &email)
 {
@@ -56,7 +74,10 @@ bool plausibleEmail(const QString &email)
            !email.contains(QLatin1Char(' '));
 }
 
-Reply ok(const QJsonObject &body = {{QStringLiteral("ok"), true}}) { return Reply::json(body); }
+Reply ok(const QJsonObject &body = {{QStringLiteral("ok"), true}})
+{
+    return Reply::json(body);
+}
 
 QString textField(const QJsonObject &body, const char *name)
 {
@@ -91,13 +112,16 @@ void AccountSite::goDown()
     delete m_server;
 }
 
-QUrl AccountSite::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+QUrl AccountSite::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
 
 Reply AccountSite::failure(int status, const QString &code, const QString &message)
 {
-    return Reply::json(
-        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("code"), code}}}},
-        status);
+    return Reply::json(QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), message},
+                                                                         {QStringLiteral("code"), code}}}},
+                       status);
 }
 
 // ---- State ----
@@ -122,7 +146,8 @@ AccountSite::Account *AccountSite::accountOfSession(const QByteArray &token)
     return it == m_sessions.cend() ? nullptr : find(it.value());
 }
 
-void AccountSite::addAccount(const QString &email, const QString &password, const QString &name, bool verified)
+void AccountSite::addAccount(const QString &email, const QString &password, const QString &name,
+                             bool verified)
 {
     Account account;
     account.email = email.trimmed();
@@ -132,7 +157,10 @@ void AccountSite::addAccount(const QString &email, const QString &password, cons
     m_accounts.insert(key(email), account);
 }
 
-bool AccountSite::hasAccount(const QString &email) const { return find(email) != nullptr; }
+bool AccountSite::hasAccount(const QString &email) const
+{
+    return find(email) != nullptr;
+}
 
 bool AccountSite::isVerified(const QString &email) const
 {
@@ -175,7 +203,10 @@ void AccountSite::endSessions(const QString &email)
         it = it.value() == k ? m_sessions.erase(it) : std::next(it);
 }
 
-bool AccountSite::sessionValid(const QString &token) const { return m_sessions.contains(token); }
+bool AccountSite::sessionValid(const QString &token) const
+{
+    return m_sessions.contains(token);
+}
 
 QList<AccountSite::Device> AccountSite::devicesOf(const QString &email) const
 {
@@ -218,7 +249,10 @@ void AccountSite::setHook(const QString &action, Hook hook)
     m_hooks.append({action, std::move(hook)});
 }
 
-void AccountSite::clearHooks() { m_hooks.clear(); }
+void AccountSite::clearHooks()
+{
+    m_hooks.clear();
+}
 
 QList<LoggedRequest> AccountSite::requestsFor(const QString &action) const
 {
@@ -242,12 +276,14 @@ Reply AccountSite::answer(const QString &action, const QByteArray &session, cons
     const QString password = textField(body, "password");
     const QString code = textField(body, "code");
 
-    const Reply badCode = failure(400, QStringLiteral("code_invalid"), QStringLiteral("That code is not right."));
-    const Reply oldCode =
-        failure(400, QStringLiteral("code_expired"), QStringLiteral("That code has expired. Ask for a new one."));
-    const Reply weak = failure(400, QStringLiteral("weak_password"), QStringLiteral("Use at least 8 characters."));
-    const Reply noSession =
-        failure(401, QStringLiteral("invalid_session"), QStringLiteral("Your session has ended. Sign in again."));
+    const Reply badCode =
+        failure(400, QStringLiteral("code_invalid"), QStringLiteral("That code is not right."));
+    const Reply oldCode = failure(400, QStringLiteral("code_expired"),
+                                  QStringLiteral("That code has expired. Ask for a new one."));
+    const Reply weak =
+        failure(400, QStringLiteral("weak_password"), QStringLiteral("Use at least 8 characters."));
+    const Reply noSession = failure(401, QStringLiteral("invalid_session"),
+                                    QStringLiteral("Your session has ended. Sign in again."));
 
     if (action == QLatin1String("login")) {
         Account *account = find(email);
@@ -263,12 +299,14 @@ Reply AccountSite::answer(const QString &action, const QByteArray &session, cons
     }
     if (action == QLatin1String("register")) {
         if (!plausibleEmail(email))
-            return failure(400, QStringLiteral("invalid_email"), QStringLiteral("That email address does not look right."));
+            return failure(400, QStringLiteral("invalid_email"),
+                           QStringLiteral("That email address does not look right."));
         if (password.size() < 8)
             return weak;
         Account *existing = find(email);
         if (existing && existing->verified)
-            return failure(409, QStringLiteral("email_taken"), QStringLiteral("An account with this email already exists."));
+            return failure(409, QStringLiteral("email_taken"),
+                           QStringLiteral("An account with this email already exists."));
         addAccount(email, password, textField(body, "name"), false);
         issueCode(*find(email));
         return ok();
@@ -308,7 +346,8 @@ Reply AccountSite::answer(const QString &action, const QByteArray &session, cons
         if (!account)
             return noSession;
         if (account->password != password)
-            return failure(401, QStringLiteral("invalid_credentials"), QStringLiteral("That password is not right."));
+            return failure(401, QStringLiteral("invalid_credentials"),
+                           QStringLiteral("That password is not right."));
         const QString k = key(account->email);
         endSessions(k);
         m_accounts.remove(k);
@@ -318,7 +357,8 @@ Reply AccountSite::answer(const QString &action, const QByteArray &session, cons
         Account *account = accountOfSession(session);
         if (!account)
             return noSession;
-        const Device device{textField(body, "device_id"), textField(body, "device_name"), textField(body, "platform")};
+        const Device device{textField(body, "device_id"), textField(body, "device_name"),
+                            textField(body, "platform")};
         bool known = false;
         for (Device &d : account->devices)
             if (d.id == device.id) {
@@ -327,10 +367,9 @@ Reply AccountSite::answer(const QString &action, const QByteArray &session, cons
             }
         if (!known)
             account->devices << device;
-        return ok(QJsonObject{
-            {QStringLiteral("user"),
-             QJsonObject{{QStringLiteral("email"), account->email}, {QStringLiteral("name"), account->name}}},
-            {QStringLiteral("devices"), static_cast<int>(account->devices.size())}});
+        return ok(QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), account->email},
+                                                                   {QStringLiteral("name"), account->name}}},
+                              {QStringLiteral("devices"), static_cast<int>(account->devices.size())}});
     }
     if (action == QLatin1String("signout")) {
         m_sessions.remove(QString::fromUtf8(session));
@@ -396,7 +435,8 @@ void AccountSite::writeReply(QTcpSocket *socket, const Reply &reply)
         socket->disconnectFromHost();
         return;
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.body.isEmpty() && !reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";

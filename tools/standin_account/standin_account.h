@@ -1,7 +1,7 @@
 #pragma once
-// A stand-in for the account web service of the product's web site: answers every account action over loopback
-// HTTP from in-memory accounts and sessions. Nothing leaves this process; e-mails are not sent, the codes they
-// would carry are kept for the tests to read.
+// A stand-in for the account web service of the product's web site: answers every account action over
+// loopback HTTP from in-memory accounts and sessions. Nothing leaves this process; e-mails are not sent, the
+// codes they would carry are kept for the tests to read.
 
 #include "standin_engine.h"
 
@@ -42,7 +42,8 @@ public:
     QUrl url() const;
 
     // Accounts and sessions.
-    void addAccount(const QString &email, const QString &password, const QString &name = {}, bool verified = true);
+    void addAccount(const QString &email, const QString &password, const QString &name = {},
+                    bool verified = true);
     bool hasAccount(const QString &email) const;
     bool isVerified(const QString &email) const;
     QString passwordOf(const QString &email) const;
@@ -98,8 +99,8 @@ private:
 
     quint16 m_port = 0;
     QPointer<QTcpServer> m_server;
-    QHash<QString, Account> m_accounts;   // by lower-case e-mail
-    QHash<QString, QString> m_sessions;   // token to lower-case e-mail
+    QHash<QString, Account> m_accounts; // by lower-case e-mail
+    QHash<QString, QString> m_sessions; // token to lower-case e-mail
     QList<QPair<QString, Hook>> m_hooks;
     QList<LoggedRequest> m_log;
     std::function<void(const QString &, const QString &)> m_codeObserver;

@@ -35,9 +35,15 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kNoLimit{-1};
 
-QString text(const char *s) { return QString::fromUtf8(s); }
+QString text(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
-AccountAnswer unreachable() { return AccountAnswer{text(account_messages::unreachable), QString()}; }
+AccountAnswer unreachable()
+{
+    return AccountAnswer{text(account_messages::unreachable), QString()};
+}
 
 // One JSON value as compact text (Qt writes only documents, so the value goes through a one-element list).
 QByteArray jsonValueText(const QJsonValue &value)
@@ -116,6 +122,18 @@ const AccountAnswer &AccountAnswer::success()
 {
     static const AccountAnswer answer;
     return answer;
+}
+
+AccountField AccountAnswer::field() const
+{
+    using namespace account_codes;
+    if (code == QLatin1String(invalidEmail) || code == QLatin1String(emailTaken))
+        return AccountField::Email;
+    if (code == QLatin1String(invalidCredentials) || code == QLatin1String(weakPassword))
+        return AccountField::Password;
+    if (code == QLatin1String(codeInvalid) || code == QLatin1String(codeExpired))
+        return AccountField::Code;
+    return AccountField::General;
 }
 
 AccountService::AccountService(QUrl site, host::KeychainStorage *keychain, Timing timing, QObject *parent)
@@ -318,21 +336,21 @@ QCoro::Task<AccountAnswer> AccountService::signingIn(QString action, Fields fiel
 
 QCoro::Task<AccountAnswer> AccountService::signIn(QString email, QString password)
 {
-    return signingIn(QString::fromLatin1("login"),
-                                 {{QString::fromLatin1("email"), email.trimmed()}, {QString::fromLatin1("password"), password}});
+    return signingIn(QString::fromLatin1("login"), {{QString::fromLatin1("email"), email.trimmed()},
+                                                    {QString::fromLatin1("password"), password}});
 }
 
 QCoro::Task<AccountAnswer> AccountService::registerAccount(QString email, QString password, QString name)
 {
     return simple(QString::fromLatin1("register"), {{QString::fromLatin1("email"), email.trimmed()},
-                                                           {QString::fromLatin1("password"), password},
-                                                           {QString::fromLatin1("name"), name.trimmed()}});
+                                                    {QString::fromLatin1("password"), password},
+                                                    {QString::fromLatin1("name"), name.trimmed()}});
 }
 
 QCoro::Task<AccountAnswer> AccountService::confirmEmail(QString email, QString code)
 {
-    return signingIn(QString::fromLatin1("verify"),
-                                 {{QString::fromLatin1("email"), email.trimmed()}, {QString::fromLatin1("code"), code.trimmed()}});
+    return signingIn(QString::fromLatin1("verify"), {{QString::fromLatin1("email"), email.trimmed()},
+                                                     {QString::fromLatin1("code"), code.trimmed()}});
 }
 
 QCoro::Task<AccountAnswer> AccountService::resendCode(QString email)
@@ -348,8 +366,8 @@ QCoro::Task<AccountAnswer> AccountService::forgotPassword(QString email)
 QCoro::Task<AccountAnswer> AccountService::resetPassword(QString email, QString code, QString newPassword)
 {
     return simple(QString::fromLatin1("reset"), {{QString::fromLatin1("email"), email.trimmed()},
-                                                        {QString::fromLatin1("code"), code.trimmed()},
-                                                        {QString::fromLatin1("password"), newPassword}});
+                                                 {QString::fromLatin1("code"), code.trimmed()},
+                                                 {QString::fromLatin1("password"), newPassword}});
 }
 
 QCoro::Task<AccountAnswer> AccountService::deleteAccount(QString password)
@@ -374,7 +392,7 @@ QCoro::Task<AccountAnswer> AccountService::deleteAccount(QString password)
         co_return AccountAnswer::success();
     }
     const AccountAnswer answer = failed(reply.body);
-    if (answer.code == QLatin1String("invalid_session") && sameSession) {
+    if (answer.code == QLatin1String(account_codes::invalidSession) && sameSession) {
         co_await forget();
         if (self)
             emit changed();
@@ -408,7 +426,8 @@ QCoro::Task<> AccountService::sync()
                   {QString::fromLatin1("platform"), QString::fromLatin1("macos")}};
     QString action = QString::fromLatin1("sync");
     const Reply reply = co_await post(std::move(action), std::move(fields));
-    // An answer for a session that has ended (signed out, or signed in again) since the request left is dropped.
+    // An answer for a session that has ended (signed out, or signed in again) since the request left is
+    // dropped.
     if (!self || m_session != session)
         co_return;
     if (reply.status == 401) {
@@ -468,12 +487,14 @@ QCoro::Task<> AccountService::restore()
     host::KeychainStorage *keychain = m_keychain;
     // A keyring that asks for its password must not hold up the window: after the limit the item counts as
     // not stored, and it is left as it is.
-    const QFuture<ReadResult> reading = startHost<ReadResult>([keychain](std::function<void(ReadResult)> done) {
-        keychain->read(QString::fromLatin1(kKeychainKey),
-                       [done = std::move(done)](host::KeychainStorage::Outcome outcome, const QString &value) {
-                           done(ReadResult{outcome, value});
-                       });
-    });
+    const QFuture<ReadResult> reading =
+        startHost<ReadResult>([keychain](std::function<void(ReadResult)> done) {
+            keychain->read(
+                QString::fromLatin1(kKeychainKey),
+                [done = std::move(done)](host::KeychainStorage::Outcome outcome, const QString &value) {
+                    done(ReadResult{outcome, value});
+                });
+        });
     const std::optional<ReadResult> read = co_await waitForHost(reading, m_timing.keychainRead);
     if (!read || read->outcome != host::KeychainStorage::Outcome::Found)
         co_return;

@@ -24,14 +24,37 @@ namespace host {
 class KeychainStorage;
 }
 
-// The result of every account request. No message means success; otherwise the message is the text to show and
-// the code (empty when there is none) says which field it concerns.
+// The error codes of the account web service that this front end acts on.
+namespace account_codes {
+inline constexpr const char *invalidEmail = "invalid_email";
+inline constexpr const char *emailTaken = "email_taken";
+inline constexpr const char *invalidCredentials = "invalid_credentials";
+inline constexpr const char *weakPassword = "weak_password";
+inline constexpr const char *codeInvalid = "code_invalid";
+inline constexpr const char *codeExpired = "code_expired";
+inline constexpr const char *emailNotVerified = "email_not_verified";
+inline constexpr const char *invalidSession = "invalid_session";
+} // namespace account_codes
+
+// Where a form shows an answer's message.
+enum class AccountField
+{
+    General,
+    Email,
+    Password,
+    Code
+};
+
+// The result of every account request. No message means success; otherwise the message is the text to show
+// and the code (empty when there is none) says which field it concerns.
 struct AccountAnswer
 {
     std::optional<QString> message;
     QString code;
 
     bool succeeded() const { return !message.has_value(); }
+    // The field the message belongs under: e-mail, password or code for their codes, else the general note.
+    AccountField field() const;
     static const AccountAnswer &success();
 
     friend bool operator==(const AccountAnswer &, const AccountAnswer &) = default;
@@ -68,10 +91,10 @@ public:
     // The product's web site this build talks to.
     static QUrl siteUrl();
 
-    // Makes the service and restores the saved session. Never fails; a missing, unreadable or slow keychain item
-    // leaves it signed out.
-    static QCoro::Task<std::unique_ptr<AccountService>> load(host::KeychainStorage *keychain, QUrl site = siteUrl(),
-                                                             Timing timing = {});
+    // Makes the service and restores the saved session. Never fails; a missing, unreadable or slow keychain
+    // item leaves it signed out.
+    static QCoro::Task<std::unique_ptr<AccountService>> load(host::KeychainStorage *keychain,
+                                                             QUrl site = siteUrl(), Timing timing = {});
 
     // Replaces any running sync timer with one that syncs every six hours, and syncs once at once.
     void startChecks();
