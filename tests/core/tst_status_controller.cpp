@@ -318,6 +318,24 @@ private slots:
         QTRY_VERIFY(c->error().has_value());
         QTRY_VERIFY(healthProbes() >= probes + 2);
     }
+
+    void missedProbesCountAgainAfterEighteen()
+    {
+        makeController(1h, 5ms);
+        const quint16 port = f->engine->port();
+        f->engine->goDown();
+        boot();
+        QVERIFY(c->error().has_value());
+        // The count climbs towards 18 and then starts again from nothing.
+        QTRY_VERIFY(c->missedProbes() >= 12);
+        QTRY_VERIFY(c->missedProbes() < 6);
+        QVERIFY(c->error().has_value());
+
+        QCOMPARE(f->engine->start(port), port);
+        QTRY_COMPARE(c->missedProbes(), 0);
+        testing::await(c->refresh());
+        QCOMPARE(c->error(), std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(StatusControllerTest)

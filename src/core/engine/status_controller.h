@@ -35,6 +35,8 @@ public:
     const std::optional<EngineStatus> &status() const { return m_status; }
     const std::optional<QString> &error() const { return m_error; }
     bool booting() const { return m_booting; }
+    // Liveness probes missed in a row while booting or failing; starts again at 0 after 18.
+    int missedProbes() const { return m_misses; }
     // Checking while there is neither a document nor an error; else the state of the document (off on error).
     ProtectionState state() const;
 
