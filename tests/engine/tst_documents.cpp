@@ -186,8 +186,8 @@ QJsonObject objectOf(const QByteArray &text)
     return value->toObject();
 }
 
-// Merges the patch into the document: objects merge key by key, the text "<drop>" removes a key, anything else
-// (null included) replaces.
+// Merges the patch into the document: objects merge key by key, the text "<drop>" removes a key, anything
+// else (null included) replaces.
 QJsonObject patched(QJsonObject document, const QJsonObject &patch)
 {
     for (auto it = patch.begin(); it != patch.end(); ++it) {
@@ -217,8 +217,9 @@ template <class Document> void checkRow(const QByteArray &minimal)
     }
 
     if (expected == kRejected) {
-        QVERIFY2(!fields, qPrintable(QStringLiteral("accepted: ") +
-                                     QString::fromUtf8(QJsonDocument(*fields).toJson(QJsonDocument::Compact))));
+        if (fields)
+            QFAIL(qPrintable(QStringLiteral("accepted: ") +
+                             QString::fromUtf8(QJsonDocument(*fields).toJson(QJsonDocument::Compact))));
         QVERIFY(!refusal.isEmpty());
         return;
     }
@@ -309,7 +310,8 @@ private slots:
             "dnd": {"on": true, "always": false}, "threatsOpen": 2, "runningScans": ["s9"],
             "lastUpdate": "2024-03-01", "databaseStale": false, "guardsWaiting": 2})");
 
-        for (const char *required : {"version", "signatures", "yara_enabled", "realtime", "quarantine_count"}) {
+        for (const char *required :
+             {"version", "signatures", "yara_enabled", "realtime", "quarantine_count"}) {
             const QByteArray name = QByteArray("without ") + required;
             row(name.constData(), QByteArray("{\"") + required + "\": \"<drop>\"}", kRejected);
         }
@@ -347,7 +349,8 @@ private slots:
             R"({"shieldRunning": false, "shieldFolders": [], "threatsOpen": 0, "lastScan": null})");
         row("running scan ids as text", R"({"running_scans": [{"id": 7}, {"id": "abc"}, {"id": null}, {}]})",
             R"({"runningScans": ["7", "abc"]})");
-        row("guards waiting add up", R"({"credential_guard": {"waiting": 2}, "attack_blocker": {"waiting": 3}})",
+        row("guards waiting add up",
+            R"({"credential_guard": {"waiting": 2}, "attack_blocker": {"waiting": 3}})",
             R"({"guardsWaiting": 5})");
         row("one guard missing", R"({"attack_blocker": {"waiting": 3}})", R"({"guardsWaiting": 3})");
         row("guard counts never wrap",
@@ -365,17 +368,20 @@ private slots:
             R"({"web.extensionSeen": "2024-05-29T13:00:00Z", "web.extensionActive": true})");
         row("extension seen 72 hours ago", R"({"web": {"extension_seen": "2024-05-29T12:00:00Z"}})",
             R"({"web.extensionSeen": "2024-05-29T12:00:00Z", "web.extensionActive": false})");
-        row("extension seen 73 hours ago, in local time", R"({"web": {"extension_seen": "2024-05-29T16:30:00"}})",
+        row("extension seen 73 hours ago, in local time",
+            R"({"web": {"extension_seen": "2024-05-29T16:30:00"}})",
             R"({"web.extensionSeen": "2024-05-29T16:30:00", "web.extensionActive": false})");
         row("extension seen ahead of now", R"({"web": {"extension_seen": "2024-06-02T00:00:00Z"}})",
             R"({"web.extensionSeen": "2024-06-02T00:00:00Z", "web.extensionActive": true})");
         row("extension seen unparsable", R"({"web": {"extension_seen": "yesterday"}})",
             R"({"web.extensionSeen": "yesterday", "web.extensionActive": false})");
-        row("remote tool without peers", R"({"remote_access": {"tools": [{"pid": 1, "name": "VNC", "peers": []}]}})",
+        row("remote tool without peers",
+            R"({"remote_access": {"tools": [{"pid": 1, "name": "VNC", "peers": []}]}})",
             R"({"remoteTools": [{"pid": 1, "name": "VNC", "peers": [], "inSession": false}],
                 "remoteSession": false})");
         row("second remote tool in session", R"({"remote_access": {"tools": [{"pid": 1, "name": "VNC"},
-            {"pid": 2, "name": "TeamViewer", "peers": ["p"]}]}})", R"({"remoteSession": true})");
+            {"pid": 2, "name": "TeamViewer", "peers": ["p"]}]}})",
+            R"({"remoteSession": true})");
     }
     void status() { checkRow<EngineStatus>(kMinimalStatus); }
 
@@ -393,7 +399,8 @@ private slots:
             "percent": 100, "secondsLeft": 0, "usualSeconds": 600,
             "threats": [{"path": "/a/x", "verdict": "malicious", "threatName": "Eicar", "quarantineId": "q1",
                          "explanation": "A test file."}]})");
-        for (const char *required : {"id", "kind", "status", "files_scanned", "threats_found", "started_at"}) {
+        for (const char *required :
+             {"id", "kind", "status", "files_scanned", "threats_found", "started_at"}) {
             const QByteArray name = QByteArray("without ") + required;
             row(name.constData(), QByteArray("{\"") + required + "\": \"<drop>\"}", kRejected);
         }
@@ -403,8 +410,8 @@ private slots:
         row("threats an object", R"({"threats": {}})", kRejected);
         row("threat not an object", R"({"threats": ["x"]})", kRejected);
         row("threat without verdict", R"({"threats": [{"path": "/a"}]})", kRejected);
-        row("threat explanation a text", R"({"threats": [{"path": "/a", "verdict": "v", "explanation": "x"}]})",
-            kRejected);
+        row("threat explanation a text",
+            R"({"threats": [{"path": "/a", "verdict": "v", "explanation": "x"}]})", kRejected);
         row("threat sentence a number",
             R"({"threats": [{"path": "/a", "verdict": "v", "explanation": {"sentence": 1}}]})", kRejected);
         row("empty threats", R"({"threats": []})", R"({"threats": []})");
@@ -449,7 +456,8 @@ private slots:
     {
         columns();
         row("only verdict", "{}", R"({"host": "", "verdict": "safe", "reason": ""})");
-        row("every key given", R"({"host": "example.com", "reason": "Known phishing", "category": "phishing"})",
+        row("every key given",
+            R"({"host": "example.com", "reason": "Known phishing", "category": "phishing"})",
             R"({"host": "example.com", "verdict": "safe", "reason": "Known phishing"})");
         row("without verdict", R"({"verdict": "<drop>"})", kRejected);
         row("category a number", R"({"category": 3})", kRejected);
@@ -461,10 +469,12 @@ private slots:
     {
         columns();
         row("minimal", "{}", R"({"device": "camera", "app": "Zoom", "started": null, "stopped": null})");
-        row("times in local time", R"({"started": "2024-03-01T12:00:00Z", "stopped": "2024-03-01T12:05:00+05:30",
+        row("times in local time",
+            R"({"started": "2024-03-01T12:00:00Z", "stopped": "2024-03-01T12:05:00+05:30",
             "path": "/Applications/Zoom.app"})",
             R"({"started": "2024-03-01T17:30:00.000", "stopped": "2024-03-01T12:05:00.000"})");
-        row("stopped unparsable: still going on", R"({"started": "2024-03-01T12:00:00Z", "stopped": "later"})",
+        row("stopped unparsable: still going on",
+            R"({"started": "2024-03-01T12:00:00Z", "stopped": "later"})",
             R"({"started": "2024-03-01T17:30:00.000", "stopped": null})");
         row("without device", R"({"device": "<drop>"})", kRejected);
         row("without app", R"({"app": "<drop>"})", kRejected);

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes through the JSON reader and every engine document's fromJson. A document may be refused
-// with json::TypeError; anything else (a crash, another exception, undefined behaviour) is a finding.
+// Feeds arbitrary bytes through the JSON reader and every engine document's fromJson. A document may be
+// refused with json::TypeError; anything else (a crash, another exception, undefined behaviour) is a finding.
 
 #include "core/engine/document_fields.h"
 #include "core/engine/engine_documents.h"
@@ -55,12 +55,14 @@ void tryAll(const QJsonObject &object)
     tryDocument<RemoteTool>(object, [](const RemoteTool &tool) { g_sink = g_sink + tool.inSession(); });
     tryDocument<ScanRecord>(object, readScan);
     tryDocument<Threat>(object, [](const Threat &threat) { g_sink = g_sink + threat.path().size(); });
-    tryDocument<QuarantineItem>(object, [](const QuarantineItem &item) { g_sink = g_sink + item.id().size(); });
+    tryDocument<QuarantineItem>(object,
+                                [](const QuarantineItem &item) { g_sink = g_sink + item.id().size(); });
     tryDocument<NetworkApp>(object, [](const NetworkApp &app) { g_sink = g_sink + app.malicious().size(); });
-    tryDocument<UrlVerdict>(object, [](const UrlVerdict &verdict) { g_sink = g_sink + verdict.host().size(); });
+    tryDocument<UrlVerdict>(object,
+                            [](const UrlVerdict &verdict) { g_sink = g_sink + verdict.host().size(); });
     tryDocument<DeviceUse>(object, [](const DeviceUse &use) { g_sink = g_sink + use.stopped().has_value(); });
-    tryDocument<BrowserExtension>(object,
-                                  [](const BrowserExtension &extension) { g_sink = g_sink + extension.enabled(); });
+    tryDocument<BrowserExtension>(
+        object, [](const BrowserExtension &extension) { g_sink = g_sink + extension.enabled(); });
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // Reading the keys of an engine document with their kinds checked. QtCore only.
 //
 // A missing key and a key holding null are the same. A required key that is missing, or any key that holds
-// another kind than it must, raises json::TypeError; the endpoint methods turn that into the "couldn't understand"
-// message.
+// another kind than it must, raises json::TypeError; the endpoint methods turn that into the "couldn't
+// understand" message.
 
 #include "core/engine/json_value.h"
 

@@ -108,7 +108,8 @@ EngineStatus EngineStatus::fromJson(const QJsonObject &json)
     s.m_dnd = in.objectOr(key("dnd"));
     s.m_threatsOpen = in.integerOr(key("threats_open"), 0);
 
-    // A scan entry without an id names no scan anyone could follow: it is left out rather than listed as "null".
+    // A scan entry without an id names no scan anyone could follow: it is left out rather than listed as
+    // "null".
     for (const QJsonObject &scan : in.objectsOr(key("running_scans"))) {
         const QJsonValue id = scan.value(key("id"));
         if (!id.isNull() && !id.isUndefined())
@@ -122,7 +123,8 @@ EngineStatus EngineStatus::fromJson(const QJsonObject &json)
 
     const qint64 credentialWaiting =
         fields::Reader(in.objectOr(key("credential_guard"))).integerOr(key("waiting"), 0);
-    const qint64 blockerWaiting = fields::Reader(in.objectOr(key("attack_blocker"))).integerOr(key("waiting"), 0);
+    const qint64 blockerWaiting =
+        fields::Reader(in.objectOr(key("attack_blocker"))).integerOr(key("waiting"), 0);
     s.m_guardsWaiting = addCounts(credentialWaiting, blockerWaiting);
     return s;
 }

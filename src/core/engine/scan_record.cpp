@@ -14,8 +14,7 @@ Threat Threat::fromJson(const QJsonObject &json)
     t.m_verdict = in.text(key("verdict"));
     t.m_threatName = in.textOr(key("threat_name"), QStringLiteral("Unknown"));
     t.m_quarantineId = in.maybeText(key("quarantine_id"));
-    t.m_explanation =
-        fields::Reader(in.objectOr(key("explanation"))).maybeText(key("sentence"));
+    t.m_explanation = fields::Reader(in.objectOr(key("explanation"))).maybeText(key("sentence"));
     return t;
 }
 

@@ -37,8 +37,8 @@ private:
     std::optional<QString> m_explanation;
 };
 
-// One scan: made from the answers of starting a scan, of asking for one or all scans, and the status document's
-// last scan.
+// One scan: made from the answers of starting a scan, of asking for one or all scans, and the status
+// document's last scan.
 class ScanRecord
 {
 public:
