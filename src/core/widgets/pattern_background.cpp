@@ -100,6 +100,22 @@ void PatternBackground::paintBackdrop(QPainter &p, QSizeF box, const QColor &bac
     pattern::paintMesh(p, box, brand, meshTint, dark);
 }
 
+const QImage &PatternBackground::base(const QColor &background, const QColor &brand, bool dark, qreal ratio)
+{
+    if (m_base.image.isNull() || m_base.size != size() || m_base.brand != brand || m_base.background != background ||
+        m_base.dark != dark || m_base.ratio != ratio) {
+        QImage image(QSize(qCeil(width() * ratio), qCeil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&image);
+            painter.fillRect(QRectF(0, 0, width(), height()), background);
+            pattern::paintGlowA(painter, size(), brand, dark);
+        }
+        m_base = Base{image, size(), brand, background, dark, ratio};
+    }
+    return m_base.image;
+}
+
 void PatternBackground::paintEvent(QPaintEvent *)
 {
     const ShieldColors &colors = ShieldColors::of(this);
@@ -110,6 +126,7 @@ void PatternBackground::paintEvent(QPaintEvent *)
     const QSizeF box = size();
 
     QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source); // the backdrop is opaque: copy, do not blend
     // The mesh picture for this size and key (the old one, stretched, while a resize settles).
     const auto mesh = m_mesh.of(
         box, key,
@@ -123,9 +140,13 @@ void PatternBackground::paintEvent(QPaintEvent *)
         return;
     }
 
+    const QImage &under = base(colors.background, colors.brand, dark, ratio);
     const auto compose = [&](QPainter &painter) {
-        painter.fillRect(QRectF(QPointF(0, 0), box), colors.background);
-        pattern::paintGlows(painter, box, colors.brand, glow, dark);
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), under);
+        painter.restore();
+        pattern::paintGlowB(painter, box, glow, dark);
         if (mesh) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.drawImage(QRectF(QPointF(0, 0), box), *mesh, QRectF(mesh->rect()));
@@ -134,6 +155,7 @@ void PatternBackground::paintEvent(QPaintEvent *)
     if (!still || m_mesh.rebuildPending()) {
         // Moving colours or a settling size: paint straight through, keep no frame.
         m_frame.image = QImage();
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         compose(p);
         return;
     }

@@ -65,6 +65,18 @@ private:
         qint64 meshDraw = -1;
         QColor background;
     } m_frame;
+
+    // The background colour with the brand glow, which the colour fade does not touch.
+    struct Base
+    {
+        QImage image;
+        QSize size;
+        QColor brand;
+        QColor background;
+        bool dark = true;
+        qreal ratio = 1;
+    } m_base;
+    const QImage &base(const QColor &background, const QColor &brand, bool dark, qreal ratio);
 };
 
 } // namespace vantel

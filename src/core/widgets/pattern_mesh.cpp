@@ -126,9 +126,13 @@ void paintMesh(QPainter &p, QSizeF box, const QColor &brand, const QColor &tint,
     p.setRenderHint(QPainter::Antialiasing);
     QPen hairline(dark ? opaque(Qt::white, 0.035) : opaque(brand, 0.045), 0.7);
     for (const MeshTriangle &triangle : meshTriangles(box, brand, tint, dark)) {
+        // The faint fills tile edge to edge without smoothing (their edges lie under the smoothed hairlines), which
+        // halves the cost of a fresh mesh.
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
         p.setBrush(triangle.color);
-        p.drawPolygon(triangle.corners);
+        p.drawConvexPolygon(triangle.corners);
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.setBrush(Qt::NoBrush);
         p.setPen(hairline);
         p.drawPolygon(triangle.corners);
@@ -140,14 +144,26 @@ void paintMesh(QPainter &p, QSizeF box, const QColor &brand, const QColor &tint,
     p.restore();
 }
 
-void paintGlows(QPainter &p, QSizeF box, const QColor &brand, const QColor &glowTint, bool dark)
+void paintGlowA(QPainter &p, QSizeF box, const QColor &brand, bool dark)
 {
-    const double factor = dark ? 1.0 : 0.55;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    paintGlow(p, glowA(box), brand, 0.32 * factor);
-    paintGlow(p, glowB(box), glowTint, 0.24 * factor);
+    paintGlow(p, glowA(box), brand, 0.32 * (dark ? 1.0 : 0.55));
     p.restore();
+}
+
+void paintGlowB(QPainter &p, QSizeF box, const QColor &glowTint, bool dark)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGlow(p, glowB(box), glowTint, 0.24 * (dark ? 1.0 : 0.55));
+    p.restore();
+}
+
+void paintGlows(QPainter &p, QSizeF box, const QColor &brand, const QColor &glowTint, bool dark)
+{
+    paintGlowA(p, box, brand, dark);
+    paintGlowB(p, box, glowTint, dark);
 }
 
 } // namespace pattern

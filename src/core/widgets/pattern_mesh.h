@@ -38,8 +38,10 @@ QList<MeshTriangle> meshTriangles(QSizeF box, const QColor &brand, const QColor 
 
 // Paints the mesh (triangles, hairlines and the bottom fade) into a box of the given logical size.
 void paintMesh(QPainter &painter, QSizeF box, const QColor &brand, const QColor &tint, bool dark);
-// Paints the two glows.
+// Paints the two glows: the brand glow at the top left (A) and the tinted glow at the bottom right (B).
 void paintGlows(QPainter &painter, QSizeF box, const QColor &brand, const QColor &glowTint, bool dark);
+void paintGlowA(QPainter &painter, QSizeF box, const QColor &brand, bool dark);
+void paintGlowB(QPainter &painter, QSizeF box, const QColor &glowTint, bool dark);
 
 } // namespace pattern
 
