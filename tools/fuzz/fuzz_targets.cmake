@@ -6,6 +6,18 @@ if(NOT VANTEL_CLANGXX)
   return()
 endif()
 
+# clang++ alone is not enough: its libFuzzer runtime comes in a package of its own.
+set(probe ${CMAKE_BINARY_DIR}/fuzz-probe)
+file(WRITE ${probe}.cpp
+  "#include <cstddef>\n#include <cstdint>\n"
+  "extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t *, std::size_t) { return 0; }\n")
+execute_process(COMMAND ${VANTEL_CLANGXX} -fsanitize=fuzzer,address,undefined ${probe}.cpp -o ${probe}
+                RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+if(NOT probe_result EQUAL 0)
+  message(WARNING "VANTEL_FUZZ is on but ${VANTEL_CLANGXX} cannot link libFuzzer: the fuzz targets are left out")
+  return()
+endif()
+
 include(ExternalProject)
 set(VANTEL_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 ExternalProject_Add(vantel_fuzz
