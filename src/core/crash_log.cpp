@@ -83,7 +83,11 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 void onTerminate()
 {
-    CrashLog::record(QStringLiteral("background"), std::current_exception(), CrashLog::currentStack());
+    if (std::exception_ptr error = std::current_exception())
+        CrashLog::record(QStringLiteral("background"), error, CrashLog::currentStack());
+    else
+        CrashLog::record(QStringLiteral("background"), QStringLiteral("the program was ended without an error"),
+                         CrashLog::currentStack());
     if (std::terminate_handler previous = state().previousTerminate)
         previous();
     std::abort();

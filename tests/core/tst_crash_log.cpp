@@ -4,7 +4,9 @@
 #include "core/engine/engine_exception.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +174,19 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("only a warning")));
     }
 
+    void uncaughtErrorIsLoggedBeforeTheProgramEnds()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTEL_HOME"), m_home->path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--die-uncaught")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString log = readLog();
+        QVERIFY2(log.contains(QStringLiteral(" background: nobody caught this\n#0 ")), qPrintable(log));
+    }
+
     void failedPartIsReplacedByTheNotice()
     {
         QWidget window;
@@ -191,5 +206,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(CrashLogTest)
+int main(int argc, char *argv[])
+{
+    // The child that the uncaught-error test starts: it dies of an exception nobody catches.
+    if (argc > 1 && qstrcmp(argv[1], "--die-uncaught") == 0) {
+        CrashLog::install();
+        throw std::runtime_error("nobody caught this");
+    }
+    QApplication app(argc, argv);
+    CrashLogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_crash_log.moc"
