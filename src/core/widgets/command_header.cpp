@@ -575,7 +575,7 @@ void CommandHeader::callWindow(const std::function<void(host::WindowManager &)> 
     try {
         call(*m_windows);
     } catch (const std::exception &error) {
-        CrashLog::record(QStringLiteral("background"), error);
+        CrashLog::record(QStringLiteral("background"), error, CrashLog::currentStack());
     }
 }
 

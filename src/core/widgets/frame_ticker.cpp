@@ -8,6 +8,21 @@
 
 namespace vantel {
 
+namespace {
+// Stops a timer and lets it go. It may be the one whose tick is running right now, so it is deleted once the event
+// loop is back; it leaves its owner at once.
+void retire(QTimer *&timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    timer->disconnect();
+    timer->setParent(nullptr);
+    timer->deleteLater();
+    timer = nullptr;
+}
+} // namespace
+
 // ---- FrameTicker -------------------------------------------------------------------------------------------------
 
 FrameTicker &FrameTicker::instance()
@@ -44,8 +59,7 @@ void FrameTicker::setMuted(bool muted)
 void FrameTicker::sync()
 {
     if (m_entries.empty()) {
-        delete m_timer;
-        m_timer = nullptr;
+        retire(m_timer);
         return;
     }
     if (!m_timer) {
@@ -108,8 +122,7 @@ public:
     void sync()
     {
         if (entries.empty()) {
-            delete timer;
-            timer = nullptr;
+            retire(timer);
             return;
         }
         if (!timer) {

@@ -24,7 +24,7 @@ PauseWhenHidden::PauseWhenHidden(host::WindowManager *windows, QWidget *child, O
 
     m_wake.setSingleShot(true);
     m_wake.setInterval(m_options.wakeMs);
-    connect(&m_wake, &QTimer::timeout, this, &PauseWhenHidden::evaluate);
+    connect(&m_wake, &QTimer::timeout, this, &PauseWhenHidden::wakeEnded);
 
     // 1. the application's lifecycle
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -99,6 +99,12 @@ void PauseWhenHidden::windowEvent(host::WindowManager::Event event)
 void PauseWhenHidden::wakeBriefly()
 {
     m_wake.start(); // a running wake window starts again from its full length
+    evaluate();
+}
+
+void PauseWhenHidden::wakeEnded()
+{
+    m_wake.stop();
     evaluate();
 }
 

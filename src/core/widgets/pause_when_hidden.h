@@ -49,6 +49,8 @@ public:
     void windowEvent(host::WindowManager::Event event);
     // Opens the wake window again.
     void wakeBriefly();
+    // What happens when the wake window ends (its timer calls it).
+    void wakeEnded();
 
 signals:
     void tickersChanged(bool on);

@@ -39,6 +39,12 @@ QCoro::Task<> showAndFocus(host::WindowManager *windows)
     co_return;
 }
 
+void showSoon(host::WindowManager &windows)
+{
+    host::WindowManager *target = &windows;
+    QTimer::singleShot(0, [target] { runInBackground(showAndFocus(target)); });
+}
+
 } // namespace
 
 QCoro::Task<> setUpDesktopWindow(host::WindowManager &windows, const host::ScreenInfo &screens,
@@ -58,8 +64,7 @@ QCoro::Task<> setUpDesktopWindow(host::WindowManager &windows, const host::Scree
     windows.setMinimumSize(options.minimumSize);
     windows.setTitle(options.title);
 
-    host::WindowManager *target = &windows;
-    QTimer::singleShot(0, [target] { runInBackground(showAndFocus(target)); });
+    showSoon(windows);
     co_return;
 }
 
@@ -70,10 +75,13 @@ QCoro::Task<bool> setUpDesktopWindowOrRecord(host::WindowManager &windows, const
         co_await setUpDesktopWindow(windows, screens, std::move(options));
         co_return true;
     } catch (const std::exception &error) {
-        CrashLog::record(QStringLiteral("window"), error);
+        CrashLog::record(QStringLiteral("window"), error, CrashLog::currentStack());
     } catch (...) {
-        CrashLog::record(QStringLiteral("window"), std::current_exception());
+        CrashLog::record(QStringLiteral("window"), std::current_exception(), CrashLog::currentStack());
     }
+    // A window whose options could not all be applied is still shown: start-up goes on, and a hidden window
+    // would leave the person with nothing on screen.
+    showSoon(windows);
     co_return false;
 }
 

@@ -33,7 +33,7 @@ QCoro::Task<> setUpDesktopWindow(host::WindowManager &windows, const host::Scree
                                  DesktopWindowOptions options = {});
 
 // The start-up form: the same, with an error while the options are applied written once to the error log under
-// "window" instead of thrown. True when every option was applied.
+// "window" instead of thrown; the window is then still shown and focused. True when every option was applied.
 QCoro::Task<bool> setUpDesktopWindowOrRecord(host::WindowManager &windows, const host::ScreenInfo &screens,
                                              DesktopWindowOptions options = {});
 
