@@ -361,6 +361,7 @@ private slots:
     void answersOfTheWrongKind_data();
     void answersOfTheWrongKind();
     void readsCountsAndSwitches();
+    void queryValuesArriveWhole();
     void scanAdvancesAndFinishes();
     void stoppingAScanStopsIt();
     void fixingAThreatMovesItToQuarantine();
@@ -530,6 +531,19 @@ void EngineCallsTest::readsCountsAndSwitches()
     QCOMPARE(await(f.client->passwordTimesSeen(QStringLiteral("password"))), 9659365);
     answer("GET", "/exclusions", R"({"rules":[{"type":"path"},7]})");
     QCOMPARE(await(f.client->exclusions()).size(), 1);
+}
+
+void EngineCallsTest::queryValuesArriveWhole()
+{
+    testing::EngineFixture f;
+    const QString id = QStringLiteral("My App & Co+1%");
+    const QJsonObject answer = await(f.client->leftovers(id));
+    const QJsonArray found = answer.value(QStringLiteral("leftovers")).toArray();
+    QVERIFY(!found.isEmpty());
+    QVERIFY(
+        found.first().toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1Char('/') + id));
+    QCOMPARE(await(f.client->homeDevices(QStringLiteral("net-home"))).value(QStringLiteral("stored")),
+             QJsonValue(true));
 }
 
 void EngineCallsTest::scanAdvancesAndFinishes()

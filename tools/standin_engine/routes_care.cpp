@@ -252,7 +252,7 @@ void installCareRoutes(Engine &engine)
 
     // ---- Junk ----
     engine.route("GET", QStringLiteral("/speed/junk"), [s](const Request &r) {
-        const QString mode = r.queryItem(QStringLiteral("mode"));
+        const QString mode = queryValue(r, QStringLiteral("mode"));
         if (mode != QLatin1String("quick") && mode != QLatin1String("deep"))
             return badRequest(QStringLiteral("Choose a quick or a deep scan."));
         ++s->junkScans;
@@ -363,7 +363,7 @@ void installCareRoutes(Engine &engine)
         return ok();
     });
     engine.route("GET", QStringLiteral("/speed/programs/leftovers"), [s](const Request &r) {
-        const QString id = r.queryItem(QStringLiteral("id"));
+        const QString id = queryValue(r, QStringLiteral("id"));
         if (id.isEmpty())
             return badRequest(QStringLiteral("Name the program."));
         const bool installed = indexOf(s->programs, QStringLiteral("id"), id) >= 0;

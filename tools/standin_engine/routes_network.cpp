@@ -350,7 +350,7 @@ void installNetworkRoutes(Engine &engine)
                                        {QStringLiteral("wifi_name"), QStringLiteral("SamsHome-5G")}});
     });
     engine.route("GET", QStringLiteral("/home/devices"), [s](const Request &r) {
-        const QString network = r.rawQuery.isEmpty() ? s->current : r.queryItem(QStringLiteral("network"));
+        const QString network = r.rawQuery.isEmpty() ? s->current : queryValue(r, QStringLiteral("network"));
         return Reply::json(devicesAnswer(*s, network));
     });
     engine.route("POST", QStringLiteral("/home/scan"), [&engine, s](const Request &) {

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace standin::util {
 
@@ -13,6 +15,14 @@ namespace standin::util {
 inline QString isoIn(qint64 seconds = 0)
 {
     return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(Qt::ISODate);
+}
+
+// A query value as a form would send it: "+" is a blank, the rest percent-decoded.
+inline QString queryValue(const Request &request, const QString &key)
+{
+    QString raw = QUrlQuery(request.rawQuery).queryItemValue(key, QUrl::FullyEncoded);
+    raw.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(raw.toUtf8());
 }
 
 inline Reply ok(QJsonObject extra = {})
