@@ -49,7 +49,8 @@ QWidget *guardAt(qreal size, qreal inner, qreal outer, bool withHits)
     const int side = int(std::ceil(2 * outer + 60));
     panel->setFixedSize(side, side);
     auto *shield = new StateShield(ProtectionState::Protected, size, false);
-    auto *guard = new ShieldGuard(shield, size, inner, outer, GuardSides::Around, false, panel, UniformSource(17));
+    // Active, but the frame ticker is muted while the pictures are taken: the scene holds the moment set below.
+    auto *guard = new ShieldGuard(shield, size, inner, outer, GuardSides::Around, true, panel, UniformSource(17));
     guard->move((side - guard->width()) / 2, (side - guard->height()) / 2);
     GuardModel &model = guard->modelForStill();
     const struct

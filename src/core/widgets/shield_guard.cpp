@@ -482,10 +482,14 @@ void ShieldGuard::placeStage()
 bool ShieldGuard::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        // The motion setting may have changed while the scene was away.
+        sync();
+        placeStage();
+        break;
     case QEvent::ParentChange:
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::Hide:
         placeStage();
         break;
