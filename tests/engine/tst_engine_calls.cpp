@@ -364,6 +364,7 @@ private slots:
     void queryValuesArriveWhole();
     void scanAdvancesAndFinishes();
     void stoppingAScanStopsIt();
+    void longJobsRunToDone();
     void fixingAThreatMovesItToQuarantine();
     void settingsAndSwitchesAreKept();
 };
@@ -591,6 +592,42 @@ void EngineCallsTest::stoppingAScanStopsIt()
     QCOMPARE(stopped.status(), QStringLiteral("cancelled"));
     QCOMPARE(stopped.filesScanned(), files);
     QVERIFY(await(f.client->status()).runningScans().isEmpty());
+}
+
+void EngineCallsTest::longJobsRunToDone()
+{
+    testing::EngineFixture f;
+    f.engine->setPace(0);
+    using Read = std::function<QCoro::Task<QJsonObject>(EngineClient &)>;
+    const QList<QPair<Read, Read>> jobs{
+        {[](EngineClient &c) { return c.startDiskSearch(QStringLiteral("large")); },
+         [](EngineClient &c) { return c.diskSearch(QStringLiteral("large")); }},
+        {[](EngineClient &c) { return c.startRecoveryScan(QStringLiteral("/Volumes/SANDISK"), false); },
+         [](EngineClient &c) { return c.recoveryStatus(QStringLiteral("scan")); }},
+        {[](EngineClient &c) { return c.startEarlierVersions(QStringLiteral("/Users/sam/Documents")); },
+         [](EngineClient &c) { return c.recoveryStatus(QStringLiteral("versions")); }},
+        {[](EngineClient &c) { return c.startDriveCheck(QStringLiteral("/")); },
+         [](EngineClient &c) { return c.recoveryStatus(QStringLiteral("repair")); }},
+    };
+    for (const auto &[start, read] : jobs) {
+        QCOMPARE(await(start(*f.client)).value(QStringLiteral("state")).toString(),
+                 QStringLiteral("running"));
+        f.engine->step();
+        QCOMPARE(await(read(*f.client)).value(QStringLiteral("state")).toString(), QStringLiteral("running"));
+        f.engine->step(20);
+        QCOMPARE(await(read(*f.client)).value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+    }
+    // What the searches found can be restored, by their whole-number ids.
+    const QJsonArray items = await(f.client->recoveryItems()).value(QStringLiteral("items")).toArray();
+    QVERIFY(!items.isEmpty());
+    const QStringList ids{QString::number(items.first().toObject().value(QStringLiteral("id")).toInt())};
+    QCOMPARE(await(f.client->restoreRecovered(ids, QStringLiteral("/Users/sam/Recovered")))
+                 .value(QStringLiteral("state")),
+             QJsonValue(QStringLiteral("running")));
+    f.engine->step(20);
+    const QJsonObject restore = await(f.client->recoveryStatus(QStringLiteral("restore")));
+    QCOMPARE(restore.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+    QCOMPARE(restore.value(QStringLiteral("restored")).toInt(), 1);
 }
 
 void EngineCallsTest::fixingAThreatMovesItToQuarantine()
