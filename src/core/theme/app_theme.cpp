@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPalette>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -39,32 +40,6 @@ ThemeData build(bool dark, const ShieldColors &set)
     t.snackBar = dark ? argb(0xFF13253D) : argb(0xFF0B2540);
     t.cardElevation = set.shadow.alpha() != 0 ? 6 : 0;
     return t;
-}
-
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QString baseStyleSheet(const ThemeData &t)
-{
-    const ShieldColors &c = t.colors;
-    return QStringLiteral(
-               "QToolTip { color: %1; background-color: %2; border: 1px solid %3; border-radius: 6px; padding: 4px 8px; }"
-               "QMenu { background-color: %2; color: %1; border: 1px solid %3; border-radius: %4px; padding: 6px; }"
-               "QMenu::item { padding: 6px 14px; border-radius: 8px; }"
-               "QMenu::item:selected { background-color: %5; }"
-               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-               "QScrollBar::handle:vertical { background: %3; border-radius: 4px; min-height: 32px; }"
-               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }"
-               "QScrollBar::handle:horizontal { background: %3; border-radius: 4px; min-width: 32px; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-               "QLineEdit, QPlainTextEdit, QTextEdit { background-color: %6; color: %1; border: 1px solid %3;"
-               " border-radius: %7px; padding: 8px 12px; selection-background-color: %8; }"
-               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1.5px solid %8; }")
-        .arg(rgba(t.onSurface), rgba(t.surface), rgba(c.hairline), QString::number(t.menuRadius), rgba(c.subtle),
-             rgba(c.glass), QString::number(t.buttonRadius), rgba(c.brand));
 }
 
 QHash<QString, QChar> loadCodepoints()
@@ -210,11 +185,13 @@ void AppTheme::apply(QWidget *root, bool dark)
     if (root) {
         root->setPalette(p);
         root->setFont(font);
-        root->setStyleSheet(baseStyleSheet(t));
     }
-    if (qApp) {
-        // Tooltips and menus are top-level windows of their own; they take the application's palette.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // Tooltips and menus are windows of their own; they take the application's palette. No application-wide
+        // style sheet is set: with one in force, Qt pins each polished widget's palette and a theme switch would
+        // no longer reach the children.
         QApplication::setPalette(p);
+        QToolTip::setPalette(p);
         QApplication::setFont(font);
     }
 }

@@ -49,7 +49,9 @@ public:
     // The theme data in force for a widget (dark when its palette's window colour is dark).
     static ThemeData of(const QWidget *w);
 
-    // Installs the theme on a widget tree: palette, body font and the base style sheet. Loads the bundled fonts first.
+    // Installs the theme on a widget tree and the application: palette (tooltips too) and body font. Loads the
+    // bundled fonts first. It sets no style sheet: a style sheet above a widget pins its palette, so theme switches
+    // would stop reaching it; controls paint from the palette and ShieldColors::of(widget).
     static void apply(QWidget *root, bool dark);
 
     // Registers the bundled "Sora" and Material icon fonts with the application once; true when both are available.
