@@ -764,7 +764,8 @@ void TestAccountService::refusesPlainHttpBeyondThisComputer()
 
     testing::DataHome home;
     standin::AccountSite site;
-    QVERIFY(site.start(0, QHostAddress::AnyIPv4) != 0);
+    // Listening on that address, so a request that left would be seen.
+    QVERIFY(site.start(0, outside) != 0);
     site.addAccount(kEmail, kPassword);
     testing::FakeKeychain keychain;
     AccountService service(QUrl(QStringLiteral("http://%1:%2").arg(outside.toString()).arg(site.port())),
