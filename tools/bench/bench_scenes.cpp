@@ -6,11 +6,13 @@
 #include "core/widgets/pattern_background.h"
 #include "core/widgets/pattern_mesh.h"
 #include "core/widgets/shield_guard.h"
+#include "core/widgets/state_shield.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -67,6 +69,37 @@ int main(int argc, char **argv)
             QPainter p(&image);
             paintGuard(p, QPointF(side / 2.0, side / 2.0), model, inner, outer, QColor(0xFF19C7B5), true);
         });
+    }
+
+    // The same scene as the dashboard shows it: the state shield moved by the recoil, the threats over it.
+    {
+        QWidget panel;
+        panel.resize(420, 420);
+        auto *shield = new StateShield(ProtectionState::Protected, 210, false);
+        auto *guard = new ShieldGuard(shield, 210, 0.44 * 210, 0.72 * 210, GuardSides::Around, true, &panel,
+                                      UniformSource(3));
+        guard->move(105, 105);
+        panel.show();
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        qint64 t = 0;
+        for (int i = 0; i < 300; ++i)
+            guard->tickAt(t += 16);
+        // Paced like the display (a frame every 16 ms, the wait not counted), so the shield's own 83 ms picture
+        // refreshes fall into the mean as they would on screen.
+        const int paced = std::min(frames, 240);
+        qint64 spent = 0;
+        QElapsedTimer timer;
+        for (int i = 0; i < paced; ++i) {
+            timer.start();
+            guard->tickAt(t += 16);
+            image.fill(Qt::transparent);
+            panel.render(&image);
+            const qint64 used = timer.nsecsElapsed();
+            spent += used;
+            QThread::usleep(qMax<qint64>(0, 16000 - used / 1000));
+        }
+        std::printf("%-52s %8.3f ms/frame (%d frames at 60 Hz)\n", "shield guard 210 px with its shield (widget render)",
+                    double(spent) / 1e6 / paced, paced);
     }
 
     // The backdrop at the window's size.

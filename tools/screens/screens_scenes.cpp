@@ -37,7 +37,10 @@ QWidget *patrolAt(double seconds, bool dark, ProtectionState state)
     patrol->setDescription(true, {}, QStringLiteral("Vantel is working…"));
     qint64 t = 1000;
     patrol->tickAt(t);
-    for (int i = 0; i < int(std::lround(seconds * 64)); ++i)
+    // A negative time: walk until the figure has turned at the right end, then that many seconds more.
+    while (seconds < 0 && patrol->model().direction() > 0)
+        patrol->tickAt(t += 15625);
+    for (int i = 0; i < int(std::lround(std::abs(seconds) * 64)); ++i)
         patrol->tickAt(t += 15625);
     return background;
 }
@@ -113,9 +116,9 @@ VANTEL_SCREENS(scenes)
         } moments[] = {
             {"entering", 0.7},     // fading in from the left edge
             {"walking", 2.2},      // mid-stride, facing right
-            {"sniffing", 3.3},     // the nose down
+            {"sniffing", 3.15},    // the nose down
             {"looking_up", 4.8},   // standing, the ring out
-            {"walking_left", 14.0} // after the turn at the right end
+            {"walking_left", -1.5} // after the turn at the right end
         };
         for (const auto &moment : moments)
             ctx.shoot(ctx.stage(patrolAt(moment.seconds, dark, ProtectionState::Checking), dark, {760, 150}, 0),

@@ -6,11 +6,14 @@
 #include "core/widgets/paint/easing.h"
 #include "core/widgets/paint/layer.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintDevice>
 #include <QRadialGradient>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -260,15 +263,30 @@ void paintGuard(QPainter &p, QPointF centre, const GuardModel &model, double inn
     p.restore();
 }
 
-// Moves and scales the shield with the recoil spring, below a pixel's precision.
+// Moves and scales the shield with the recoil spring, below a pixel's precision. It also keeps the shield's last
+// picture: the threats repaint the stage every frame, and a widget under a translucent one is repainted with it,
+// so the shield would otherwise be drawn anew 60 times a second. Its own animations run on the 83 ms clock; the
+// picture is taken again once it is that old (at once when the shield asks to be drawn after that, and by a
+// follow-up draw when the request came sooner).
 class RecoilEffect : public QGraphicsEffect
 {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    static constexpr int kRefreshMs = 83;
+
+    explicit RecoilEffect(QObject *parent) : QGraphicsEffect(parent)
+    {
+        m_refresh.setSingleShot(true);
+        connect(&m_refresh, &QTimer::timeout, this, [this] {
+            m_stale = true;
+            update();
+        });
+    }
 
     void setOffset(QPointF offset)
     {
-        if (offset == m_offset)
+        // Movements below a hundredth of a pixel are not worth a repaint.
+        if (std::abs(offset.x() - m_offset.x()) < 0.01 && std::abs(offset.y() - m_offset.y()) < 0.01 &&
+            (offset.isNull() == m_offset.isNull()))
             return;
         m_offset = offset;
         update();
@@ -276,27 +294,44 @@ public:
     QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(-8, -8, 8, 8); }
 
 protected:
+    void sourceChanged(ChangeFlags flags) override
+    {
+        Q_UNUSED(flags);
+        m_stale = true;
+    }
+
     void draw(QPainter *painter) override
     {
-        const double scale = 1 + 0.004 * length(m_offset);
-        if (m_offset.isNull()) {
-            drawSource(painter);
-            return;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_stale || m_cache.isNull() || !m_taken.isValid() || m_taken.hasExpired(kRefreshMs) ||
+            m_cache.devicePixelRatio() != ratio) {
+            m_cache = sourcePixmap(Qt::LogicalCoordinates, &m_origin, QGraphicsEffect::PadToEffectiveBoundingRect);
+            m_taken.start();
+            m_stale = false;
+            m_refresh.stop();
+        } else if (!m_refresh.isActive()) {
+            m_refresh.start(int(kRefreshMs - m_taken.elapsed()) + 1);
         }
-        QPoint origin;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::PadToEffectiveBoundingRect);
-        const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
         painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(centre + m_offset);
-        painter->scale(scale, scale);
-        painter->translate(-centre);
-        painter->drawPixmap(origin, pixmap);
+        if (!m_offset.isNull()) {
+            const double scale = 1 + 0.004 * length(m_offset);
+            const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->translate(centre + m_offset);
+            painter->scale(scale, scale);
+            painter->translate(-centre);
+        }
+        painter->drawPixmap(m_origin, m_cache);
         painter->restore();
     }
 
 private:
     QPointF m_offset;
+    QPixmap m_cache;
+    QPoint m_origin;
+    QElapsedTimer m_taken;
+    QTimer m_refresh;
+    bool m_stale = true;
 };
 
 // The stage: the shield, then the threats over it, centred on the guard's square and reaching beyond it.
