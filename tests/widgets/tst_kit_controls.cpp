@@ -9,6 +9,7 @@
 #include "core/widgets/vantel_switch.h"
 #include "mobile/ui/kit.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -297,6 +298,25 @@ private slots:
         QCOMPARE(lockup.markSide(), 41.871 * 1.25);
         QCOMPARE(lockup.wordmark()->scale(), 1.18);
         QCOMPARE(lockup.shownColor(), QColor(Qt::green));
+    }
+
+    void paintedControlsHaveNamesAndRoles()
+    {
+        VantelMark mark(40);
+        StateShield shield(ProtectionState::Threat, 100, false);
+        VantelSwitch toggle(true, [](bool) {});
+        toggle.setAccessibleName(QStringLiteral("Web protection"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&mark);
+        QCOMPARE(a->role(), QAccessible::Graphic);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Vantel"));
+        QAccessibleInterface *b = QAccessible::queryAccessibleInterface(&shield);
+        QCOMPARE(b->role(), QAccessible::Graphic);
+        QCOMPARE(b->text(QAccessible::Name), protection::label(ProtectionState::Threat));
+        QAccessibleInterface *c = QAccessible::queryAccessibleInterface(&toggle);
+        QVERIFY(c->state().checkable);
+        QVERIFY(c->state().checked);
+        QCOMPARE(c->text(QAccessible::Name), QStringLiteral("Web protection"));
+        QCOMPARE(toggle.focusPolicy(), Qt::StrongFocus);
     }
 
     void glassPanelTap()

@@ -114,6 +114,8 @@ VANTEL_SCREENS(controls)
                 ++i;
             }
             auto *scan = new StateShield(ProtectionState::Checking, 150, true);
+            scan->setBeat(0.3);
+            scan->setSweep(0.35);
             grid->addWidget(scan, 0, i, Qt::AlignCenter);
             grid->addWidget(caption(QStringLiteral("scanning"), dark), 1, i, Qt::AlignHCenter);
             ctx.shoot(ctx.stage(shields, dark, {1140, 300}), QStringLiteral("controls_shields_") + theme, 600);

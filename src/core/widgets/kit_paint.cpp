@@ -107,27 +107,43 @@ void ShapeShadowEffect::draw(QPainter *painter)
 {
     if (m_opacity <= 0)
         return;
+    // Work in device coordinates, as the toolkit's own shadow effect does.
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (source.isNull())
+        return;
+    const QRectF logical = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QRectF device = sourceBoundingRect(Qt::DeviceCoordinates);
+    const double scale = logical.width() > 0 ? device.width() / logical.width() : 1.0;
+    const QTransform restore = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
     painter->save();
     painter->setOpacity(painter->opacity() * m_opacity);
-    const QPainterPath shape = m_shape ? m_shape() : QPainterPath();
+    QTransform toDevice;
+    toDevice.translate(device.left(), device.top());
+    toDevice.scale(scale, scale);
+    toDevice.translate(-logical.left(), -logical.top());
+    const QPainterPath shape = m_shape ? toDevice.map(m_shape()) : QPainterPath();
     QList<Cached> kept;
-    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const double ratio = source.devicePixelRatio();
     for (const Shadow &s : m_shadows) {
         if (s.color.alpha() == 0 || shape.isEmpty())
             continue;
         const QRectF box = shape.boundingRect();
+        const QPointF shift = s.offset * scale;
+        const double blur = s.blur * scale;
         const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
-                                .arg(box.width()).arg(box.height()).arg(s.color.rgba()).arg(s.offset.x())
-                                .arg(s.offset.y()).arg(s.blur).arg(ratio).arg(shape.elementCount());
+                                .arg(box.width()).arg(box.height()).arg(s.color.rgba()).arg(shift.x())
+                                .arg(shift.y()).arg(blur).arg(ratio).arg(shape.elementCount());
         auto found = std::find_if(m_cache.begin(), m_cache.end(), [&](const Cached &c) { return c.key == key; });
         Cached entry;
         if (found != m_cache.end()) {
             entry = *found;
         } else {
-            const double sigma = sigmaOfBlur(s.blur);
+            const double sigma = sigmaOfBlur(blur);
             const double m = std::ceil(sigma * 3) + 1;
             entry.key = key;
-            entry.area = box.translated(s.offset).adjusted(-m, -m, m, m).translated(-box.topLeft());
+            entry.area = box.translated(shift).adjusted(-m, -m, m, m).translated(-box.topLeft());
             entry.image = QImage(qMax(1, int(std::ceil(entry.area.width() * ratio))),
                                  qMax(1, int(std::ceil(entry.area.height() * ratio))),
                                  QImage::Format_ARGB32_Premultiplied);
@@ -137,24 +153,18 @@ void ShapeShadowEffect::draw(QPainter *painter)
                 p.setRenderHint(QPainter::Antialiasing);
                 p.scale(ratio, ratio);
                 p.translate(-entry.area.topLeft());
-                p.fillPath(shape.translated(s.offset - box.topLeft()), s.color);
+                p.fillPath(shape.translated(shift - box.topLeft()), s.color);
             }
             if (sigma * ratio > 0.3)
                 entry.image = paint::gaussianBlur(entry.image, sigma * ratio);
         }
         kept.append(entry);
-        painter->drawImage(entry.area.translated(shape.boundingRect().topLeft()), entry.image);
+        painter->drawImage(entry.area.translated(box.topLeft()), entry.image);
     }
     m_cache = kept;
-    if (m_opacity < 1) {
-        // Drawn as one picture so the opacity applies to the whole, not to each part.
-        QPoint offset;
-        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-        painter->drawPixmap(offset, source);
-    } else {
-        drawSource(painter);
-    }
+    painter->drawPixmap(offset, source);
     painter->restore();
+    painter->setWorldTransform(restore);
 }
 
 Tween::Tween(int durationMs, QObject *parent, std::function<double(double)> curve)

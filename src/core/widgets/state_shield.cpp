@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRadialGradient>
 
 #include <cmath>
 
@@ -180,6 +181,12 @@ bool StateShield::cometRunning() const
     return m_sweep->running();
 }
 
+void StateShield::setSweep(double value)
+{
+    m_sweep->setProgress(value);
+    update();
+}
+
 void StateShield::setBeat(double value)
 {
     m_beat = std::clamp(value, 0.0, 1.0);
@@ -286,6 +293,14 @@ const QImage &StateShield::glowLayer(bool pulse, const QColor &color, qreal rati
                      [&](QPainter &q) { q.fillPath(wide, kit::faded(color, (pulse ? 0.08 : 0.12) * a)); });
     kit::drawBlurred(p, near.boundingRect(), 0.13 * shield,
                      [&](QPainter &q) { q.fillPath(near, kit::faded(color, (pulse ? 0.18 : 0.34) * a)); });
+    // The glow fades out before the control's edge, so no straight edge shows where it ends.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    QRadialGradient fade(centre, width() / 2.0);
+    fade.setColorAt(0, Qt::black);
+    fade.setColorAt(0.72, Qt::black);
+    fade.setColorAt(1, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(QRectF(0, 0, width(), height()), fade);
     return cache.image;
 }
 

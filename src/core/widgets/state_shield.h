@@ -48,6 +48,8 @@ public:
     QColor shownColor() const;
     // Sets the beat phase (tests and still renders).
     void setBeat(double value);
+    // Sets the comet's place on the outline, stopping it (still renders).
+    void setSweep(double value);
 
     QSize sizeHint() const override;
 
