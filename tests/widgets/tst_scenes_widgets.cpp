@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -189,6 +190,32 @@ private slots:
         QVERIFY(stage->testAttribute(Qt::WA_TransparentForMouseEvents));
         guard->hide();
         QVERIFY(!stage->isVisibleTo(&hero));
+    }
+
+    void guardShowsTheShieldsChanges()
+    {
+        // A shield that paints one flat colour.
+        class Flat : public QWidget
+        {
+        public:
+            QColor colour = Qt::red;
+            QSize sizeHint() const override { return {100, 100}; }
+
+        protected:
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+        };
+        QWidget panel;
+        panel.resize(300, 300);
+        auto *shield = new Flat;
+        auto *guard = new ShieldGuard(shield, 100, 44, 72, GuardSides::Around, false, &panel);
+        guard->move(100, 100);
+        panel.show();
+        const QPoint middle(150, 150);
+        QCOMPARE(panel.grab().toImage().pixelColor(middle), QColor(Qt::red));
+        // The guard keeps the shield's picture between the shield's own frames, but never shows an old one for long.
+        shield->colour = Qt::blue;
+        shield->update();
+        QTRY_COMPARE(panel.grab().toImage().pixelColor(middle), QColor(Qt::blue));
     }
 
     void mutedScenesDoNotTick()
