@@ -413,6 +413,7 @@ ShieldGuard::ShieldGuard(QWidget *shield, qreal size, qreal innerRadius, qreal o
     m_stage = new GuardStage(this, parent ? parent : this);
     if (m_shield) {
         m_shield->setParent(m_stage);
+        m_shield->show(); // a reparented widget stays hidden until shown
         m_recoil = new RecoilEffect(m_shield);
         m_shield->setGraphicsEffect(m_recoil);
     }
