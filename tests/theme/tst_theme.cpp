@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -135,11 +136,17 @@ private slots:
         SystemAppearance &system = SystemAppearance::instance();
         ThemeController theme(QStringLiteral("unused"), ThemeMode::System, true);
         const QString ns = QStringLiteral("org.freedesktop.appearance");
+        ThemeController fixed(QStringLiteral("unused"), ThemeMode::Dark, true);
+        QSignalSpy systemSpy(&theme, &ThemeController::changed);
+        QSignalSpy fixedSpy(&fixed, &ThemeController::changed);
         system.applySetting(ns, QStringLiteral("color-scheme"), QVariant::fromValue(QDBusVariant(uint(1))));
         QVERIFY(theme.isDark());
         system.applySetting(ns, QStringLiteral("color-scheme"), QVariant::fromValue(uint(2)));
         QVERIFY(!theme.isDark());
-        QVERIFY(ThemeController(QStringLiteral("unused"), ThemeMode::Dark, true).isDark());
+        QVERIFY(fixed.isDark());
+        // Only the controller that follows the desktop tells its watchers.
+        QCOMPARE(systemSpy.count(), 2);
+        QCOMPARE(fixedSpy.count(), 0);
 
         const QString gnome = QStringLiteral("org.gnome.desktop.interface");
         system.applySetting(gnome, QStringLiteral("enable-animations"), QVariant::fromValue(QDBusVariant(false)));

@@ -14,6 +14,11 @@ namespace vantel {
 ThemeController::ThemeController(QString path, ThemeMode mode, bool mascot, QObject *parent)
     : QObject(parent), m_path(std::move(path)), m_mode(mode), m_mascot(mascot)
 {
+    // In system mode the theme in force changes with the desktop's appearance; watchers hear of that too.
+    connect(&SystemAppearance::instance(), &SystemAppearance::changed, this, [this] {
+        if (m_mode == ThemeMode::System)
+            emit changed();
+    });
 }
 
 QCoro::Task<std::unique_ptr<ThemeController>> ThemeController::load()
@@ -113,6 +118,8 @@ bool ThemeController::save() const
 {
     // A failed save is not reported: the values in memory stay as set for this run.
     const QString folder = QFileInfo(m_path).absolutePath();
+    if (folder == QFileInfo(EngineClient::dataDir()).absoluteFilePath())
+        EngineClient::ensureDataDir(); // made for the owner alone, like everything else there
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder))
             return false;

@@ -14,7 +14,8 @@ namespace vantel {
 enum class ThemeMode { System, Light, Dark };
 
 // The two settings that belong to the interface rather than to the engine, the theme mode and the mascot switch,
-// kept in "ui.json" in the data folder. Listeners hear changed() after each change, before the file is written.
+// kept in "ui.json" in the data folder. Listeners hear changed() after each change, before the file is written,
+// and, in system mode, when the desktop switches between light and dark.
 class ThemeController : public QObject
 {
     Q_OBJECT
