@@ -1,6 +1,7 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/scan/scan_page.h"
 
 #include <QWidget>
 
@@ -18,8 +19,9 @@ QWidget *emptyPage(int index)
 
 QWidget *makePage(int index, const PageContext &context)
 {
-    Q_UNUSED(context);
     switch (index) {
+    case pages::kScan:
+        return new ScanPage(context.scan);
     default:
         return emptyPage(index);
     }
