@@ -38,6 +38,7 @@ QWidget *column(std::initializer_list<QWidget *> items, int spacing = 12)
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(spacing);
+    // Rows keep room below for the shadows of what they hold.
     for (QWidget *item : items)
         v->addWidget(item, 0, Qt::AlignLeft);
     v->addStretch(1);
@@ -48,7 +49,7 @@ QWidget *row(std::initializer_list<QWidget *> items, int spacing = 16, Qt::Align
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
+    h->setContentsMargins(0, 0, 0, 22);
     h->setSpacing(spacing);
     for (QWidget *item : items)
         h->addWidget(item, 0, align);
@@ -95,7 +96,7 @@ VANTEL_SCREENS(controls)
                 ++i;
             }
             auto *about = row({new BrandTile(72), new Wordmark(1.3), new VantelMark(48), new VantelMark(24)}, 24);
-            ctx.shoot(ctx.stage(column({lockups, about}, 20), dark, {760, 360}),
+            ctx.shoot(ctx.stage(column({lockups, about}, 12), dark, {720, 380}),
                       QStringLiteral("controls_brand_") + theme, 500);
         }
 
@@ -158,7 +159,7 @@ VANTEL_SCREENS(controls)
 
             auto *content = column({row({plain, tinted}, 24, Qt::AlignTop), row({primary, large, danger}),
                                     row({busy, off}), row({pill, tonal, pillBusy, pillOff}), wide},
-                                   22);
+                                   0);
             ctx.shoot(ctx.stage(content, dark, {760, 520}), QStringLiteral("controls_buttons_") + theme, 500);
         }
 
@@ -203,7 +204,7 @@ VANTEL_SCREENS(controls)
                                               QStringLiteral("This setting cannot be changed here"), true));
             tiles->setChild(list);
             tiles->setFixedWidth(520);
-            auto *content = column({row({on, off, disabledOn, disabledOff}, 20), tiles}, 24);
+            auto *content = column({row({on, off, disabledOn, disabledOff}, 20), tiles}, 4);
             ctx.shoot(ctx.stage(content, dark, {600, 330}), QStringLiteral("controls_switches_") + theme, 500);
         }
 

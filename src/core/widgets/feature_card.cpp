@@ -44,7 +44,8 @@ QLayoutItem *FlowLayout::takeAt(int index)
 
 int FlowLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    const QMargins m = contentsMargins();
+    return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
 }
 
 QSize FlowLayout::minimumSize() const
@@ -52,7 +53,8 @@ QSize FlowLayout::minimumSize() const
     QSize size;
     for (QLayoutItem *item : m_items)
         size = size.expandedTo(item->minimumSize());
-    return size;
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::sizeHint() const
@@ -63,13 +65,14 @@ QSize FlowLayout::sizeHint() const
         w += s.width() + (w ? m_h : 0);
         h = std::max(h, s.height());
     }
-    return {w, h};
+    const QMargins m = contentsMargins();
+    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    arrange(rect.marginsRemoved(contentsMargins()), true);
 }
 
 int FlowLayout::arrange(const QRect &rect, bool apply) const
@@ -300,12 +303,13 @@ private:
 } // namespace
 
 FeatureCard::FeatureCard(const FeatureCardOptions &options, QWidget *parent)
-    : GlassPanel(nullptr, QMargins(20, 18, 20, 18), parent), m_options(options)
+    : GlassPanel(nullptr, QMargins(0, 0, 0, 0), parent), m_options(options)
 {
     setLift(true);
+    // The insets sit inside the content, so the shadows of the buttons below have room before anything clips them.
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
@@ -348,9 +352,11 @@ FeatureCard::FeatureCard(const FeatureCardOptions &options, QWidget *parent)
         column->addWidget(options.body);
     }
     if (!options.actions.isEmpty()) {
-        column->addSpacing(14);
+        // The gap above and the inset below belong to the row of actions, so their shadows have room.
+        column->setContentsMargins(20, 18, 20, 0);
         auto *actions = new QWidget(content);
         auto *flow = new FlowLayout(actions, 10, 10);
+        flow->setContentsMargins(0, 14, 0, 18);
         for (QWidget *action : options.actions)
             flow->addWidget(action);
         column->addWidget(actions);
@@ -464,17 +470,17 @@ void FeatureGrid::rebuild(int columns)
         for (qsizetype i = 0; i < m_cards.size(); i += 2) {
             auto *pair = new QWidget;
             auto *h = new QHBoxLayout(pair);
-            h->setContentsMargins(0, 0, 0, 0);
+            // The gap under the row belongs to the row, so the cards' shadows fall inside it.
+            h->setContentsMargins(0, 0, 0, 16);
             h->setSpacing(16);
             h->addWidget(m_cards[i], 1);
             if (i + 1 < m_cards.size())
                 h->addWidget(m_cards[i + 1], 1);
             else
-                h->addStretch(1);
+                h->addWidget(new QWidget(pair), 1); // an empty right half
             auto *row = new EntranceFade(pair, int(i) * 40, this);
             m_rows << row;
             m_layout->addWidget(row);
-            m_layout->addSpacing(16);
         }
     } else {
         for (QWidget *card : m_cards) {
@@ -483,6 +489,8 @@ void FeatureGrid::rebuild(int columns)
             m_layout->addSpacing(16);
         }
     }
+    // Rows keep their own height; room left over stays below them.
+    m_layout->addStretch(1);
     for (QWidget *card : m_cards)
         card->show();
 }

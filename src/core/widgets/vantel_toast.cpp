@@ -338,7 +338,12 @@ void ToastCard::paintEvent(QPaintEvent *)
 void VantelToast::showToast(QWidget *anyWidgetInWindow, const QString &message, ToastKind kind,
                             const std::optional<QString> &title)
 {
-    ToastHost *host = ToastHost::of(anyWidgetInWindow);
+    showToast(QPointer<ToastHost>(ToastHost::of(anyWidgetInWindow)), message, kind, title);
+}
+
+void VantelToast::showToast(const QPointer<ToastHost> &host, const QString &message, ToastKind kind,
+                            const std::optional<QString> &title)
+{
     if (!host)
         return;
     host->hideCurrent();

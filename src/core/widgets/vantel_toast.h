@@ -123,6 +123,10 @@ public:
     {
         showToast(anyWidgetInWindow, message, ToastKind::Success, title);
     }
+    // On a host taken before an awaited call (ToastHost::of), so the toast still finds its window afterwards.
+    // A host that has gone with its window shows nothing.
+    static void showToast(const QPointer<ToastHost> &host, const QString &message,
+                          ToastKind kind = ToastKind::Success, const std::optional<QString> &title = std::nullopt);
 };
 
 } // namespace vantel
