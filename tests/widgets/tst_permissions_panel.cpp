@@ -1,9 +1,11 @@
 // The permissions panel against the stand-in engine over loopback HTTP.
 
+#include "core/crash_log.h"
 #include "core/platform/open_links.h"
 #include "core/widgets/permissions_panel.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -258,6 +260,26 @@ private slots:
         testing::await(panel.turnOn(row("cam", "Camera", "denied", false, "Why.", "-x; rm -rf ~")));
         testing::await(panel.turnOn(row("cam", "Camera", "denied", false, "Why.", "javascript:alert(1)")));
         QVERIFY(m_launched->programs.isEmpty());
+    }
+
+    void unexpectedFailureIsLoggedAndTheButtonComesBack()
+    {
+        testing::EngineFixture f;
+        f.engine->setHook("GET", "/permissions", answer({row("cam", "Camera", "denied", false)}));
+        setLinkLauncher([](QString, QStringList) -> QCoro::Task<> {
+            throw std::runtime_error("the desktop could not be reached");
+            co_return;
+        });
+        PermissionsPanel panel(f.client.get(), std::nullopt, false);
+        QSignalSpy loaded(&panel, &PermissionsPanel::loaded);
+        QVERIFY(loaded.wait(5000));
+        QPushButton *button = panel.buttons().first();
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(CrashLog::logPath()), 5000);
+        QFile log(CrashLog::logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("permissions: the desktop could not be reached"));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
     }
 
     void onlyTheNewestLoadApplies()

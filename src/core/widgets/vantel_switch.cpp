@@ -211,9 +211,9 @@ void VantelSwitch::paintEvent(QPaintEvent *)
         p.restore();
     }
     if (hasFocus()) {
-        p.setPen(QPen(c.brand, 2));
+        p.setPen(QPen(m_value ? QColor(255, 255, 255, 210) : c.brand, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), 16, 16);
+        p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 14, 14);
     }
     // The thumb.
     const double widthNow = m_pressed ? m_widthFrom + (29 - m_widthFrom) * m_width->value()
