@@ -67,6 +67,7 @@ QColor mix(const QColor &a, const QColor &b, double t)
 ShapeShadowEffect::ShapeShadowEffect(std::function<QPainterPath()> shape, QObject *parent)
     : QGraphicsEffect(parent), m_shape(std::move(shape))
 {
+    setEnabled(false);
 }
 
 void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
@@ -78,8 +79,19 @@ void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
     if (same)
         return;
     m_shadows = shadows;
+    syncEnabled();
     updateBoundingRect();
     update();
+}
+
+void ShapeShadowEffect::syncEnabled()
+{
+    // With nothing to add, the widget paints straight to the screen.
+    bool visible = m_opacity < 1;
+    for (const Shadow &s : m_shadows)
+        visible = visible || s.color.alpha() > 0;
+    if (visible != isEnabled())
+        setEnabled(visible);
 }
 
 void ShapeShadowEffect::setOpacity(double opacity)
@@ -88,6 +100,7 @@ void ShapeShadowEffect::setOpacity(double opacity)
     if (opacity == m_opacity)
         return;
     m_opacity = opacity;
+    syncEnabled();
     update();
 }
 

@@ -63,6 +63,7 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    void syncEnabled();
     std::function<QPainterPath()> m_shape;
     QList<Shadow> m_shadows;
     double m_opacity = 1;
