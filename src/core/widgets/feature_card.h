@@ -12,6 +12,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace vantel {
 
@@ -160,7 +161,7 @@ private:
     QList<QWidget *> m_cards;
     QList<QWidget *> m_rows;
     int m_columns = 0;
-    class QVBoxLayout *m_layout;
+    QVBoxLayout *m_layout;
 };
 
 } // namespace vantel
