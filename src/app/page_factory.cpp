@@ -1,7 +1,10 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/dashboard/dashboard_page.h"
+#include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
+#include "features/threats/threats_page.h"
 
 #include <QWidget>
 
@@ -20,8 +23,14 @@ QWidget *emptyPage(int index)
 QWidget *makePage(int index, const PageContext &context)
 {
     switch (index) {
+    case pages::kProtection:
+        return new DashboardPage(context.status, context.startScan, context.openInternet, context.open);
     case pages::kScan:
         return new ScanPage(context.scan);
+    case pages::kThreats:
+        return new ThreatsPage(context.status);
+    case pages::kQuarantine:
+        return new QuarantinePage(context.client);
     default:
         return emptyPage(index);
     }

@@ -1,0 +1,325 @@
+#include "features/quarantine/quarantine_page.h"
+
+#include "core/crash_log.h"
+#include "core/engine/engine_client.h"
+#include "core/engine/engine_exception.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/entrance_fade.h"
+#include "core/widgets/state_shield.h"
+#include "core/widgets/vantel_toast.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vantel {
+
+using cards::ActionButton;
+using cards::Ink;
+using cards::Text;
+
+namespace {
+
+constexpr int kStripHeight = 64;
+
+// The protected state's picture, drawn in the square of the widget.
+class StatePicture : public QWidget
+{
+public:
+    explicit StatePicture(int side, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedSize(side, side);
+        setAccessibleName(QStringLiteral("Protected"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintStatePicture(p, QRectF(rect()), ProtectionState::Protected, this);
+    }
+};
+
+} // namespace
+
+// ---- QuarantineCard ----
+
+QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()> restore, std::function<void()> remove,
+                               QWidget *parent)
+    : GlassPanel(nullptr, QMargins(18, 16, 12, 16), parent), m_item(item)
+{
+    setObjectName(QStringLiteral("quarantineCard"));
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto *lock = new cards::IconTile(QStringLiteral("lock_outline"), 40, 12, 22);
+    lock->setTint(Ink::Danger, 0.14);
+    row->addWidget(lock, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    m_title = new Text(QString(), 15, 650);
+    m_title->setObjectName(QStringLiteral("quarantineTitle"));
+    m_title->setOneLine();
+    m_title->setTextAndTip(item.threatName());
+    m_path = new Text(QString(), 12.5, 400, Ink::Muted);
+    m_path->setObjectName(QStringLiteral("quarantinePath"));
+    m_path->setOneLine();
+    m_path->setTextAndTip(item.originalPath());
+    m_time = new Text(QString(), 12.5, 400, Ink::Muted);
+    m_time->setObjectName(QStringLiteral("quarantineTime"));
+    m_time->setOneLine();
+    m_time->setTextAndTip(item.quarantinedAt());
+    texts->addWidget(m_title);
+    texts->addWidget(m_path);
+    texts->addWidget(m_time);
+    row->addLayout(texts, 1);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("quarantineMenu"));
+    QAction *restoreAction = m_menu->addAction(QStringLiteral("Restore"));
+    restoreAction->setObjectName(QStringLiteral("restore"));
+    connect(restoreAction, &QAction::triggered, this, [restore] { restore(); });
+    QAction *deleteAction = m_menu->addAction(QStringLiteral("Delete for good"));
+    deleteAction->setObjectName(QStringLiteral("deleteForGood"));
+    connect(deleteAction, &QAction::triggered, this, [remove] { remove(); });
+    m_menuButton = new ActionButton(QString(), QStringLiteral("more_vert_rounded"), ActionButton::Style::Text, [this] {
+        m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    });
+    m_menuButton->setObjectName(QStringLiteral("quarantineMenuButton"));
+    m_menuButton->setAccessibleName(QStringLiteral("Actions"));
+    m_menuButton->setToolTip(QStringLiteral("Restore or delete"));
+    row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    setChild(content);
+}
+
+QString QuarantineCard::title() const
+{
+    return m_title->text();
+}
+
+QString QuarantineCard::pathLine() const
+{
+    return m_path->text();
+}
+
+QString QuarantineCard::timeLine() const
+{
+    return m_time->text();
+}
+
+// ---- QuarantinePage ----
+
+QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+{
+    setObjectName(QStringLiteral("quarantinePage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_centre = new QWidget;
+    auto *centre = new QVBoxLayout(m_centre);
+    centre->setContentsMargins(24, 24, 24, 24 + kStripHeight);
+    centre->setSpacing(14);
+    centre->addStretch(1);
+    m_spinner = new cards::Spinner(36, 3.5);
+    centre->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_failureText = new Text(QString(), 14, 500, Ink::Muted);
+    m_failureText->setObjectName(QStringLiteral("quarantineFailure"));
+    m_failureText->setAlignment(Qt::AlignHCenter);
+    m_failureText->setMaximumWidth(520);
+    centre->addWidget(m_failureText, 0, Qt::AlignHCenter);
+    m_retry = new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh_rounded"),
+                               ActionButton::Style::Outlined, [this] {
+                                   m_retry->setBusy(true, QStringLiteral("Trying again…"));
+                                   runInBackground(reload(), QStringLiteral("quarantine"));
+                               });
+    m_retry->setObjectName(QStringLiteral("quarantineRetry"));
+    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    outer->addWidget(m_centre);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 4, 24, 24 + kStripHeight);
+    column->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    m_count = new Text(QString(), 14, 500, Ink::Muted);
+    m_count->setObjectName(QStringLiteral("quarantineCount"));
+    m_count->setWrap(false);
+    top->addWidget(m_count, 1, Qt::AlignVCenter);
+    m_refresh = new ActionButton(QStringLiteral("Refresh"), QStringLiteral("refresh_rounded"), ActionButton::Style::Text,
+                                 [this] { runInBackground(reload(), QStringLiteral("quarantine")); });
+    m_refresh->setObjectName(QStringLiteral("quarantineRefresh"));
+    top->addWidget(m_refresh, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+    column->addSpacing(10);
+
+    auto *emptyContent = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyContent);
+    emptyColumn->setContentsMargins(0, 12, 0, 12);
+    emptyColumn->setSpacing(10);
+    emptyColumn->addWidget(new StatePicture(84), 0, Qt::AlignHCenter);
+    auto *emptyTitle = new Text(QStringLiteral("Nothing in quarantine"), 18, 700);
+    emptyTitle->setFont(AppTheme::brand(18, 700));
+    emptyTitle->setAlignment(Qt::AlignHCenter);
+    emptyColumn->addWidget(emptyTitle);
+    auto *emptyLine = new Text(QStringLiteral("Threats Vantel isolates will appear here."), 14, 400, Ink::Muted);
+    emptyLine->setAlignment(Qt::AlignHCenter);
+    emptyColumn->addWidget(emptyLine);
+    auto *emptyPanel = new GlassPanel(emptyContent, QMargins(24, 28, 24, 28));
+    emptyPanel->setObjectName(QStringLiteral("quarantineEmpty"));
+    m_emptyFade = new EntranceFade(emptyPanel, 0);
+    m_empty = m_emptyFade;
+    m_empty->hide();
+    column->addWidget(m_empty);
+
+    auto *list = new QWidget;
+    m_list = new QVBoxLayout(list);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    column->addWidget(list);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    QWidget::setTabOrder(m_refresh, m_retry);
+
+    sync();
+    runInBackground(reload(), QStringLiteral("quarantine"));
+}
+
+QuarantinePage::~QuarantinePage() = default;
+
+QCoro::Task<> QuarantinePage::reload()
+{
+    QPointer<QuarantinePage> self(this);
+    QPointer<EngineClient> client = m_client;
+    if (!client)
+        co_return;
+    const quint64 request = ++m_requests;
+    std::optional<QList<QuarantineItem>> items;
+    std::optional<QString> failure;
+    try {
+        items = co_await client->quarantine();
+    } catch (const EngineException &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    // A newer request decides what shows.
+    if (!self || request != m_requests)
+        co_return;
+    m_items = std::move(items);
+    m_failure = std::move(failure);
+    m_retry->setBusy(false);
+    sync();
+    emit reloaded();
+}
+
+QCoro::Task<> QuarantinePage::confirmRestore(QuarantineItem item)
+{
+    QPointer<QuarantinePage> self(this);
+    const bool yes = co_await cards::ConfirmDialog::ask(
+        this, QStringLiteral("Restore this file?"),
+        item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
+            QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file."),
+        QStringLiteral("Restore"));
+    if (!yes || !self || !m_client)
+        co_return;
+    co_await act(m_client->restore(item.id()), QStringLiteral("File restored."));
+}
+
+QCoro::Task<> QuarantinePage::deleteForGood(QuarantineItem item)
+{
+    if (!m_client)
+        co_return;
+    co_await act(m_client->deleteQuarantined(item.id()), QStringLiteral("Deleted for good."));
+}
+
+QCoro::Task<> QuarantinePage::act(QCoro::Task<QJsonValue> job, QString message)
+{
+    QPointer<QuarantinePage> self(this);
+    const QPointer<ToastHost> host = ToastHost::of(this);
+    try {
+        co_await std::move(job);
+        VantelToast::showToast(host, message, ToastKind::Success);
+    } catch (const EngineException &e) {
+        VantelToast::showToast(host, e.message(), ToastKind::Error);
+    }
+    if (self)
+        co_await reload();
+}
+
+void QuarantinePage::sync()
+{
+    const bool listed = m_items.has_value() && !m_failure;
+    m_centre->setVisible(!listed);
+    m_scroll->setVisible(listed);
+    m_spinner->setVisible(!m_items && !m_failure);
+    m_failureText->setVisible(m_failure.has_value());
+    m_retry->setVisible(m_failure.has_value());
+    m_failureText->setText(m_failure.value_or(QString()));
+    if (!listed)
+        return;
+
+    const QList<QuarantineItem> &items = *m_items;
+    m_count->setText(items.size() == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(items.size()));
+    m_empty->setVisible(items.isEmpty());
+    if (items == m_shown && m_cards.size() == items.size())
+        return;
+    while (QLayoutItem *old = m_list->takeAt(0)) {
+        if (QWidget *w = old->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete old;
+    }
+    m_cards.clear();
+    QWidget *previous = m_refresh;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QuarantineItem item = items.at(i);
+        auto *card = new QuarantineCard(
+            item, [this, item] { runInBackground(confirmRestore(item), QStringLiteral("quarantine")); },
+            [this, item] { runInBackground(deleteForGood(item), QStringLiteral("quarantine")); });
+        m_cards.append(card);
+        m_list->addWidget(new EntranceFade(card, int(40 * i)));
+        QWidget::setTabOrder(previous, card->menuButton());
+        previous = card->menuButton();
+    }
+    m_shown = items;
+}
+
+bool QuarantinePage::loadingShown() const
+{
+    return !m_items && !m_failure;
+}
+
+QString QuarantinePage::failureText() const
+{
+    return m_failure.value_or(QString());
+}
+
+QString QuarantinePage::countText() const
+{
+    return m_items && !m_failure ? m_count->text() : QString();
+}
+
+bool QuarantinePage::emptyShown() const
+{
+    return m_items && !m_failure && m_items->isEmpty();
+}
+
+} // namespace vantel
