@@ -21,17 +21,19 @@ namespace kit {
 class Tween;
 }
 
+struct AppShellOptions
+{
+    std::optional<QUrl> engineAddress; // the engine's base address; the default one when empty
+    bool boot = true;                  // boot the status controller at once
+};
+
 // The body of the main window: background, title bar, sidebar, the page on show and the mascot strip. It owns
 // the window's engine client, status controller and scan controller.
 class AppShell : public QWidget
 {
     Q_OBJECT
 public:
-    struct Options
-    {
-        std::optional<QUrl> engineAddress; // the engine's base address; the default one when empty
-        bool boot = true;                  // boot the status controller at once
-    };
+    using Options = AppShellOptions;
     AppShell(ThemeController *theme, AccountService *account, host::WindowManager *windows, QWidget *parent = nullptr);
     AppShell(ThemeController *theme, AccountService *account, host::WindowManager *windows, Options options,
              QWidget *parent = nullptr);

@@ -48,11 +48,17 @@ private:
 
 VantelAntivirusApp::VantelAntivirusApp(ThemeController *theme, AccountService *account, host::WindowManager *windows,
                                        QWidget *parent)
+    : VantelAntivirusApp(theme, account, windows, AppShellOptions{}, parent)
+{
+}
+
+VantelAntivirusApp::VantelAntivirusApp(ThemeController *theme, AccountService *account, host::WindowManager *windows,
+                                       const AppShellOptions &options, QWidget *parent)
     : QWidget(parent), m_theme(theme), m_fade(new kit::Tween(kThemeFadeMs, this, kit::easeInOut))
 {
     setWindowTitle(QStringLiteral("Vantel Antivirus"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_shell = new AppShell(theme, account, windows);
+    m_shell = new AppShell(theme, account, windows, options);
     m_pause = new PauseWhenHidden(windows, m_shell, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@ namespace vantel {
 
 class AccountService;
 class AppShell;
+struct AppShellOptions;
 class PauseWhenHidden;
 class ThemeController;
 namespace host {
@@ -27,6 +28,9 @@ public:
 
     VantelAntivirusApp(ThemeController *theme, AccountService *account, host::WindowManager *windows,
                        QWidget *parent = nullptr);
+    // With shell options (another engine address, no boot): for tools and tests.
+    VantelAntivirusApp(ThemeController *theme, AccountService *account, host::WindowManager *windows,
+                       const AppShellOptions &options, QWidget *parent = nullptr);
 
     AppShell *shell() const { return m_shell; }
     PauseWhenHidden *pauseRule() const { return m_pause; }

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -318,7 +319,7 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
     layout->setContentsMargins(12, 16, 12, 12);
     layout->setSpacing(0);
 
-    auto *caption = new QLabel(QStringLiteral("MENU"), this);
+    auto *caption = m_caption = new QLabel(QStringLiteral("MENU"), this);
     caption->setObjectName(QStringLiteral("sidebarCaption"));
     QFont captionFont = AppTheme::body(10.5, 700);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
@@ -326,7 +327,25 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
     caption->setContentsMargins(12, 0, 0, 10);
     layout->addWidget(caption);
 
-    m_block = new QWidget(this);
+    // The items scroll when the window is too low for all of them; the highlight is painted on the block
+    // behind them, so it scrolls along.
+    m_block = new QWidget;
+    m_block->setAttribute(Qt::WA_TranslucentBackground);
+    m_block->installEventFilter(this);
+    auto *scroller = m_scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("sidebarItems"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setObjectName(QStringLiteral("sidebarViewport"));
+    scroller->viewport()->setAutoFillBackground(false);
+    m_block->setObjectName(QStringLiteral("sidebarBlock"));
+    scroller->setStyleSheet(QStringLiteral(
+        "QScrollArea#sidebarItems, QWidget#sidebarViewport, QWidget#sidebarBlock { background: transparent; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 140, 160, 110); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto *items = new QVBoxLayout(m_block);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(kRowStep - NavItem::kHeight);
@@ -339,8 +358,11 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
         items->addWidget(item);
         m_items << item;
     }
-    layout->addWidget(m_block);
-    layout->addStretch(1);
+    scroller->setWidget(m_block);
+    scroller->setMaximumHeight(destinations().size() * kRowStep);
+    layout->addWidget(scroller, 1);
+    layout->addStretch(0);
+    layout->addSpacing(8);
     m_profile = new ProfileCard(this);
     connect(m_profile, &ProfileCard::clicked, this, [this] {
         if (m_select)
@@ -350,9 +372,10 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
 
     m_move->finish();
     m_fade->finish();
-    connect(m_move, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
-    connect(m_fade, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
+    connect(m_move, &kit::Tween::changed, m_block, qOverload<>(&QWidget::update));
+    connect(m_fade, &kit::Tween::changed, m_block, qOverload<>(&QWidget::update));
     update(0, false, 0, ProtectionState::Checking, false, std::nullopt);
+    colourCaption();
 }
 
 int Sidebar::highlightTop() const
@@ -376,6 +399,8 @@ void Sidebar::update(int pageIndex, bool scanRunning, int openThreats, Protectio
         m_index = pageIndex;
         startOrFinish(m_move);
         startOrFinish(m_fade);
+        if (highlightShown())
+            m_scroller->ensureWidgetVisible(m_items.at(m_index), 0, 0);
     }
     for (int i = 0; i < m_items.size(); ++i) {
         m_items[i]->setSelected(i == m_index);
@@ -386,6 +411,7 @@ void Sidebar::update(int pageIndex, bool scanRunning, int openThreats, Protectio
     m_profile->setProtection(state, paused);
     m_profile->setAccount(email);
     QWidget::update();
+    m_block->update();
 }
 
 void Sidebar::paintEvent(QPaintEvent *)
@@ -400,18 +426,39 @@ void Sidebar::paintEvent(QPaintEvent *)
     p.fillPath(panel, c.glass);
     p.setPen(QPen(c.hairline, 1));
     p.drawPath(panel);
+}
 
-    if (auto *caption = findChild<QLabel *>(QStringLiteral("sidebarCaption"))) {
-        QPalette pal = caption->palette();
-        pal.setColor(QPalette::WindowText, c.muted);
-        caption->setPalette(pal);
-    }
+void Sidebar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourCaption();
+}
 
+void Sidebar::colourCaption()
+{
+    QPalette pal = m_caption->palette();
+    pal.setColor(QPalette::WindowText, ShieldColors::of(this).muted);
+    m_caption->setPalette(pal);
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_block && event->type() == QEvent::Paint)
+        paintHighlight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Sidebar::paintHighlight()
+{
     const double opacity = highlightOpacity();
     if (opacity <= 0)
         return;
+    const ShieldColors &c = ShieldColors::of(this);
+    QPainter p(m_block);
+    p.setRenderHint(QPainter::Antialiasing);
     const double top = m_fromTop + (highlightTop() - m_fromTop) * m_move->value();
-    const QRectF box(m_block->x(), m_block->y() + top, m_block->width(), NavItem::kHeight);
+    const QRectF box(0, top, m_block->width(), NavItem::kHeight);
     QLinearGradient wash(box.topLeft(), box.topRight());
     wash.setColorAt(0, kit::faded(c.brand, 0.24 * opacity));
     wash.setColorAt(1, kit::faded(c.accent, 0.10 * opacity));

@@ -4,6 +4,8 @@
 #include "core/engine/protection_state.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -104,8 +106,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void paintHighlight();
+    void colourCaption();
+    QLabel *m_caption = nullptr;
+    QScrollArea *m_scroller = nullptr;
     std::function<void(int)> m_select;
     QList<NavItem *> m_items;
     ProfileCard *m_profile;
