@@ -192,6 +192,27 @@ private slots:
         QVERIFY(!stage->isVisibleTo(&hero));
     }
 
+    void guardStageLeavesATightBox()
+    {
+        // The dashboard puts the square in a box of its own size; the stage goes to the card around it and follows
+        // the box when the card's layout moves it.
+        QWidget card;
+        card.resize(700, 420);
+        auto *box = new QWidget(&card);
+        box->setGeometry(60, 80, 210, 210);
+        auto *guard = new ShieldGuard(new QWidget, 210, 0.44 * 210, 0.72 * 210, GuardSides::Both, false, box);
+        card.show();
+        QWidget *stage = guard->stage();
+        QCOMPARE(stage->parentWidget(), &card);
+        QCOMPARE(QRectF(stage->geometry()).center(), QRectF(box->geometry()).center());
+        box->move(300, 100);
+        QCOMPARE(QRectF(stage->geometry()).center(), QRectF(box->geometry()).center());
+        box->hide();
+        QVERIFY(!stage->isVisibleTo(&card));
+        box->show();
+        QVERIFY(stage->isVisibleTo(&card));
+    }
+
     void guardShowsTheShieldsChanges()
     {
         // A shield that paints one flat colour.

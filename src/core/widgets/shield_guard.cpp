@@ -424,6 +424,9 @@ ShieldGuard::ShieldGuard(QWidget *shield, qreal size, qreal innerRadius, qreal o
 ShieldGuard::~ShieldGuard()
 {
     stopTicker();
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched))
+        if (watched)
+            watched->removeEventFilter(this);
     if (m_stage && m_stage->parent() != this)
         delete m_stage.data();
 }
@@ -497,22 +500,70 @@ void ShieldGuard::modelChanged()
         static_cast<GuardStage *>(m_stage.data())->overlay()->update();
 }
 
+QWidget *ShieldGuard::stageHost(int side) const
+{
+    // The nearest ancestor that holds the whole stage, so that neither the shield's glow nor the threats coming in
+    // from the outer radius are cut off by a tight box around the square; the window at the most.
+    QWidget *host = parentWidget();
+    if (!host)
+        return const_cast<ShieldGuard *>(this);
+    const QPoint middle = geometry().center();
+    QPoint centre = middle;
+    while (true) {
+        const QRect needed(centre.x() - side / 2, centre.y() - side / 2, side, side);
+        if (host->isWindow() || !host->parentWidget() || host->rect().contains(needed))
+            return host;
+        centre = host->mapToParent(centre);
+        host = host->parentWidget();
+    }
+}
+
 void ShieldGuard::placeStage()
 {
     if (!m_stage)
         return;
     auto *stage = static_cast<GuardStage *>(m_stage.data());
-    QWidget *host = parentWidget() ? parentWidget() : this;
+    const int side = stage->side();
+    QWidget *host = stageHost(side);
     if (stage->parentWidget() != host)
         stage->setParent(host);
-    const int side = stage->side();
+
+    // Follow the moves of every widget between the square and the stage's host.
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watched.clear();
+    if (host != this) {
+        for (QWidget *w = parentWidget(); w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            m_watched.append(w);
+        }
+    }
+
     // The stage's middle sits on the square's exact middle.
-    const QPointF middle = host == this ? QRectF(rect()).center() : QRectF(geometry()).center();
+    const QPointF middle = host == this ? QRectF(rect()).center()
+                                        : QPointF(mapTo(host, QPoint(0, 0))) + QRectF(rect()).center();
     stage->setGeometry(QRect(QPoint(int(std::lround(middle.x() - side / 2.0)), int(std::lround(middle.y() - side / 2.0))),
                              QSize(side, side)));
     stage->layoutChildren();
     stage->setVisible(host == this ? true : isVisibleTo(host));
     stage->raise();
+}
+
+bool ShieldGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        placeStage();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ShieldGuard::event(QEvent *event)

@@ -36,7 +36,8 @@ QList<QPointF> snakeTrail(const GuardThreat &threat, double innerRadius, double 
 // The animated scene around a protection shield: small cartoon threats fly in and burst against an invisible
 // barrier, lighting a ring of hexagon cells and knocking the shield back on a spring. The widget takes the square
 // of `size` in its parent's layout; the shield and the threats are drawn on a stage centred on it that reaches
-// beyond the square (threats start at the outer radius), laid over the parent and ignoring pointer input.
+// beyond the square (threats start at the outer radius), laid over the nearest ancestor that holds it whole and
+// ignoring pointer input.
 class ShieldGuard : public QWidget
 {
     Q_OBJECT
@@ -72,6 +73,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -79,6 +81,7 @@ private:
     void tick(qint64 elapsedMs);
     void modelChanged();
     void placeStage();
+    QWidget *stageHost(int side) const;
     void stopTicker();
 
     QPointer<QWidget> m_shield;
@@ -91,6 +94,7 @@ private:
     int m_tickerId = 0;
     qint64 m_previousMs = 0;
     QPointer<GuardStage> m_stage;
+    QList<QPointer<QWidget>> m_watched; // the widgets between the square and the stage's host
     RecoilEffect *m_recoil = nullptr;
 
     friend class GuardStage;
