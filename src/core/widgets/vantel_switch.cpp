@@ -54,9 +54,28 @@ VantelSwitch::VantelSwitch(bool value, std::function<void(bool)> onChanged, QWid
         t->finish();
         connect(t, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
     }
+    m_shadow = new kit::ShapeShadowEffect(
+        [] {
+            QPainterPath track;
+            track.addRoundedRect(QRectF(0, 0, 52, 30), 15, 15);
+            return track;
+        },
+        this);
+    setGraphicsEffect(m_shadow);
+    connect(m_fill, &kit::Tween::changed, this, [this] { updateShadow(); });
+    connect(m_opacity, &kit::Tween::changed, this, [this] { updateShadow(); });
     m_onChanged = std::move(onChanged);
     m_opacityFrom = m_onChanged ? 1 : 0.45;
     sync();
+    updateShadow();
+}
+
+void VantelSwitch::updateShadow()
+{
+    // The track's glow while on, stronger under the pointer.
+    const double on = m_value ? m_fillFrom + (1 - m_fillFrom) * m_fill->value() : m_fillFrom * (1 - m_fill->value());
+    const QColor brand = ShieldColors::of(this).brand;
+    m_shadow->setShadows({{kit::faded(brand, (m_hover ? 0.55 : 0.35) * on * shownOpacity()), QPointF(0, 3), m_hover ? 14.0 : 10.0}});
 }
 
 VantelSwitch::~VantelSwitch() = default;
@@ -122,6 +141,7 @@ void VantelSwitch::setPressed(bool pressed)
 void VantelSwitch::enterEvent(QEnterEvent *event)
 {
     m_hover = true;
+    updateShadow();
     update();
     QAbstractButton::enterEvent(event);
 }
@@ -129,6 +149,7 @@ void VantelSwitch::enterEvent(QEnterEvent *event)
 void VantelSwitch::leaveEvent(QEvent *event)
 {
     m_hover = false;
+    updateShadow();
     update();
     QAbstractButton::leaveEvent(event);
 }
@@ -138,10 +159,14 @@ bool VantelSwitch::event(QEvent *event)
     // Hover is reported also while disabled.
     if (event->type() == QEvent::HoverEnter) {
         m_hover = true;
+        updateShadow();
         update();
     } else if (event->type() == QEvent::HoverLeave) {
         m_hover = false;
+        updateShadow();
         update();
+    } else if (event->type() == QEvent::PaletteChange) {
+        updateShadow();
     }
     return QAbstractButton::event(event);
 }

@@ -10,7 +10,8 @@ namespace vantel {
 
 namespace kit {
 class Tween;
-}
+class ShapeShadowEffect;
+} // namespace kit
 
 // The interface's own on/off switch. A click (or Space) calls onChanged with the negated value; the switch
 // never flips by itself: its owner sets the new value (usually once the engine has answered). Without a
@@ -50,6 +51,7 @@ protected:
 private:
     void setPressed(bool pressed);
     void sync();
+    void updateShadow();
 
     bool m_value;
     std::function<void(bool)> m_onChanged;
@@ -61,6 +63,7 @@ private:
     kit::Tween *m_glyph;
     kit::Tween *m_width;
     kit::Tween *m_opacity;
+    kit::ShapeShadowEffect *m_shadow;
 };
 
 // A list row with a title, a subtitle and a switch at its end. When a callback is given a click anywhere on the
