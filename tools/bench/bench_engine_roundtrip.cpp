@@ -14,7 +14,9 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -62,6 +64,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 3000;
+    // "client" or "bare" runs only that side, for instruction counts under callgrind.
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir home;
     qputenv("VANTEL_HOME", home.path().toLocal8Bit());
     standin::Engine engine(home.path());
@@ -73,17 +77,24 @@ int main(int argc, char *argv[])
     http.setProxy(QNetworkProxy::NoProxy);
     const QUrl status = base.resolved(QUrl(QStringLiteral("/status")));
 
+    if (!only.isEmpty()) {
+        run(only == "client" ? throughClient(client, rounds) : throughBareManager(http, status, engine.token(), rounds));
+        return 0;
+    }
     // Warm both up (connections, token read), then alternate rounds so drift hits both alike.
     run(throughClient(client, 200));
     run(throughBareManager(http, status, engine.token(), 200));
-    qint64 clientNs = 0, bareNs = 0;
-    for (int pass = 0; pass < 5; ++pass) {
-        clientNs += run(throughClient(client, rounds / 5));
-        bareNs += run(throughBareManager(http, status, engine.token(), rounds / 5));
+    // The best pass of each side: load elsewhere on the machine only ever makes a pass slower.
+    constexpr int kPasses = 15;
+    const int perPass = std::max(1, rounds / kPasses);
+    qint64 clientNs = std::numeric_limits<qint64>::max(), bareNs = std::numeric_limits<qint64>::max();
+    for (int pass = 0; pass < kPasses; ++pass) {
+        clientNs = std::min(clientNs, run(throughClient(client, perPass)));
+        bareNs = std::min(bareNs, run(throughBareManager(http, status, engine.token(), perPass)));
     }
-    const double clientUs = clientNs / 1000.0 / rounds;
-    const double bareUs = bareNs / 1000.0 / rounds;
-    std::printf("rounds: %d\nEngineClient GET /status: %.1f us\nbare QNetworkAccessManager: %.1f us\n"
+    const double clientUs = clientNs / 1000.0 / perPass;
+    const double bareUs = bareNs / 1000.0 / perPass;
+    std::printf("rounds: %d (best of 15 passes)\nEngineClient GET /status: %.1f us\nbare QNetworkAccessManager: %.1f us\n"
                 "overhead: %+.1f %%\n",
                 rounds, clientUs, bareUs, (clientUs / bareUs - 1.0) * 100.0);
     return 0;
