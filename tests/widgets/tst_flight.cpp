@@ -339,7 +339,7 @@ private slots:
         painter.setRenderHint(QPainter::Antialiasing);
         Flight model;
         fly(model, false, 1.2);
-        flight::paintFigure(painter, flight::poseOf(model), QPointF(330, 60), 1.0, 0.18);
+        flight::paintFigure(painter, flight::poseOf(model), QPointF(330, 60), 1.0, {{0, 0.18}});
         painter.end();
         const int most = maxAlpha(image);
         QVERIFY2(most <= int(std::lround(0.18 * 255)) + 1, qPrintable(QString::number(most)));

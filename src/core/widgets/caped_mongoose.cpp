@@ -63,22 +63,25 @@ QPainterPath oval(QPointF centre, double width, double height)
 }
 
 // A leg in a frame moved to its hip and turned: flat top, straight sides and a round foot; the lower 38 % is the
-// boot.
+// boot. The boot is the same outline cut at 0.54 h, drawn as a shape of its own rather than through a clip.
 void leg(QPainter &p, const QBrush &paint, const QColor &boot, double x, double y, double w, double h, double angle)
 {
     p.save();
     p.translate(x + w / 2, y + 0.08 * h);
     p.rotate(angle);
     const double footY = 0.92 * h - w / 2;
-    QPainterPath shape;
-    shape.moveTo(-w / 2, -0.08 * h);
-    shape.lineTo(w / 2, -0.08 * h);
-    shape.lineTo(w / 2, footY);
-    shape.arcTo(QRectF(-w / 2, footY - w / 2, w, w), 0, -180);
-    shape.closeSubpath();
-    fill(p, shape, paint);
-    p.setClipPath(shape, Qt::IntersectClip);
-    p.fillRect(QRectF(-w, 0.54 * h, 2 * w, h), boot);
+    const auto outline = [w, footY](double top) {
+        QPainterPath shape;
+        shape.moveTo(-w / 2, top);
+        shape.lineTo(w / 2, top);
+        shape.lineTo(w / 2, footY);
+        shape.arcTo(QRectF(-w / 2, footY - w / 2, w, w), 0, -180);
+        shape.closeSubpath();
+        return shape;
+    };
+    fill(p, outline(-0.08 * h), paint);
+    // The cut lies above the foot's half-circle for every leg the figure has (0.54 h < 0.92 h - w / 2).
+    fill(p, outline(std::min(0.54 * h, footY)), boot);
     p.restore();
 }
 
@@ -146,9 +149,8 @@ void head(QPainter &p, const CapedPose &pose, const QBrush &body)
         p.translate(44, 51);
         p.scale(1, 1 - 0.9 * q);
         p.translate(-44, -51);
-        const QPainterPath white = oval(QPointF(44, 51), 15.2, 14.4);
-        fill(p, white, Qt::white);
-        p.setClipPath(white, Qt::IntersectClip);
+        fill(p, oval(QPointF(44, 51), 15.2, 14.4), Qt::white);
+        // The pupil and its highlights lie wholly inside the eye white, so they need no clip to it.
         fill(p, oval(QPointF(42, 51.6), 10.4, 11.2), argb(0xFF112233));
         fill(p, oval(QPointF(40.2, 49.2), 3.8, 3.8), Qt::white);
         fill(p, oval(QPointF(43.8, 54), 1.8, 1.8), Qt::white);
@@ -173,13 +175,13 @@ void head(QPainter &p, const CapedPose &pose, const QBrush &body)
     mouth.closeSubpath();
     fill(p, mouth, argb(0xFF3A1E2C));
     {
-        p.save();
-        p.setClipPath(mouth, Qt::IntersectClip);
+        // The tongue, cut to the mouth.
         const QPointF centre(25 + 4 * wind, 65.4 + 0.6 * o + 0.8 * wind * std::sin(22 * clock));
-        p.translate(centre);
-        p.rotate(qRadiansToDegrees(0.15));
-        fill(p, oval(QPointF(0, 0), 2 * (4 + 2 * wind), 4.4), argb(0xFFFF8FA8));
-        p.restore();
+        QTransform turn;
+        turn.translate(centre.x(), centre.y());
+        turn.rotate(qRadiansToDegrees(0.15));
+        const QPainterPath tongue = turn.map(oval(QPointF(0, 0), 2 * (4 + 2 * wind), 4.4));
+        fill(p, tongue.intersected(mouth), argb(0xFFFF8FA8));
     }
     {
         QPainterPath line;

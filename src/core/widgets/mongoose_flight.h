@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 class QPainter;
@@ -122,9 +123,18 @@ double blinkAt(double clock);
 // The mascot's pose for the model's current state.
 CapedPose poseOf(const Flight &flight);
 
-// Draws the mascot with its reference origin at anchor, scaled by scale and mirrored to face right. Below full
-// opacity (an afterimage) it is painted into an offscreen layer bounded to the figure and composited once.
-void paintFigure(QPainter &painter, const CapedPose &pose, QPointF anchor, double scale, double opacity);
+// One copy of the mascot: moved dx logical pixels sideways, at an opacity.
+struct FigureCopy
+{
+    double dx = 0;
+    double opacity = 1;
+};
+
+// Draws the mascot with its reference origin at anchor, scaled by scale and mirrored to face right, once for
+// each copy in order. The figure is painted a single time into an offscreen picture bounded to it, and each copy
+// composites that whole picture at its opacity (an afterimage blends once, not shape by shape).
+void paintFigure(QPainter &painter, const CapedPose &pose, QPointF anchor, double scale,
+                 std::initializer_list<FigureCopy> copies);
 
 // The mascot's scale in a scene of the given size.
 double figureScale(const QSizeF &size);

@@ -3,7 +3,6 @@
 
 #include "core/theme/shield_colors.h"
 #include "core/widgets/mongoose_flight.h"
-#include "core/widgets/paint/layer.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,6 +10,8 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cmath>
 
 namespace vantel::flight {
@@ -60,6 +61,46 @@ QPainterPath cloud(QPointF p, double r)
     return path;
 }
 
+// Everything a cloud of radius r and its shadow cover, around the cloud's point.
+QRectF cloudBox(double r)
+{
+    return QRectF(QPointF(-r - 1, -1.3 * r - 1), QPointF(2.6 * r + 1, r + 4));
+}
+
+// A cloud over its shadow, as a picture. A puff keeps its size for the whole flight, so the few pictures the sky
+// needs are made once and kept.
+const QImage &cloudSprite(double r, const QColor &shadow, const QColor &body, qreal ratio)
+{
+    struct Key
+    {
+        qint64 radius, ratio;
+        QRgb shadow, body;
+        bool operator<(const Key &o) const
+        {
+            return std::tie(radius, ratio, shadow, body) < std::tie(o.radius, o.ratio, o.shadow, o.body);
+        }
+    };
+    static std::map<Key, QImage> sprites;
+    const Key key{qRound64(r * 1000), qRound64(ratio * 1000), shadow.rgba(), body.rgba()};
+    auto it = sprites.find(key);
+    if (it != sprites.end())
+        return it->second;
+    if (sprites.size() > 64)
+        sprites.clear();
+    const QRectF box = cloudBox(r);
+    QImage sprite((box.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    sprite.setDevicePixelRatio(ratio);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter painter(&sprite);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-box.topLeft());
+        painter.fillPath(cloud(QPointF(0, 3), r), shadow);
+        painter.fillPath(cloud(QPointF(0, 0), r), body);
+    }
+    return sprites.emplace(key, std::move(sprite)).first->second;
+}
+
 void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldColors &colors, bool dark)
 {
     const double d = std::max(f.lift(), 0.0);
@@ -68,17 +109,33 @@ void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldCo
     const double big = std::max(w, h);
     const double small = std::min(w, h);
 
-    // Sky.
-    p.fillRect(QRectF(0, 0, w, h), dark ? argb(0xFF081729) : argb(0xFFE2EEF8));
-
-    // Three slow glows; the first turns from brand to success as the job succeeds.
-    const double b = dark ? 1.0 : 0.78;
-    blob(p, QPointF((0.5 + 0.1 * std::sin(g)) * w, 0.45 * h + 18 * std::cos(g)), 0.72 * big,
-         lerpColor(colors.brand, colors.success, smooth(std::clamp(f.doneGlow(), 0.0, 1.0))), 0.3 * b);
-    blob(p, QPointF((0.95 + 0.06 * std::cos(g)) * w, 0.08 * h + 22 * std::sin(g)), 0.55 * big, colors.brand,
-         0.24 * b);
-    blob(p, QPointF((0.04 + 0.08 * std::sin(g + 2)) * w, 0.95 * h + 26 * std::cos(g + 1)), 0.55 * big, colors.accent,
-         0.18 * b);
+    // Sky and three slow glows. They are soft all over, so they are painted at a quarter of the scene's
+    // resolution and laid down smoothly scaled: the same picture for a fraction of the work.
+    {
+        const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        constexpr double kShrink = 4;
+        const QSize small(int(std::ceil(w * ratio / kShrink)) + 1, int(std::ceil(h * ratio / kShrink)) + 1);
+        static QImage soft;
+        if (soft.size() != small)
+            soft = QImage(small, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter q(&soft);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.scale(ratio / kShrink, ratio / kShrink);
+            q.fillRect(QRectF(0, 0, w + kShrink, h + kShrink), dark ? argb(0xFF081729) : argb(0xFFE2EEF8));
+            const double b = dark ? 1.0 : 0.78;
+            blob(q, QPointF((0.5 + 0.1 * std::sin(g)) * w, 0.45 * h + 18 * std::cos(g)), 0.72 * big,
+                 lerpColor(colors.brand, colors.success, smooth(std::clamp(f.doneGlow(), 0.0, 1.0))), 0.3 * b);
+            blob(q, QPointF((0.95 + 0.06 * std::cos(g)) * w, 0.08 * h + 22 * std::sin(g)), 0.55 * big, colors.brand,
+                 0.24 * b);
+            blob(q, QPointF((0.04 + 0.08 * std::sin(g + 2)) * w, 0.95 * h + 26 * std::cos(g + 1)), 0.55 * big,
+                 colors.accent, 0.18 * b);
+        }
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, small.width() * kShrink / ratio, small.height() * kShrink / ratio), soft);
+        p.restore();
+    }
 
     // Five wave lines.
     {
@@ -135,12 +192,15 @@ void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldCo
         const QColor shadow = alpha(argb(0xFF1A78C8), dark ? 0.1 : 0.14);
         const QColor body = dark ? alpha(argb(0xFFE1EEFF), 0.3) : alpha(Qt::white, 0.95);
         const double unit = 22 * std::max(w / 760, 0.7);
+        const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const Puff &puff : f.puffs()) {
             const double r = unit * puff.size;
-            const QPointF at(puff.x * w, puff.y * h);
-            p.fillPath(cloud(at + QPointF(0, 3), r), shadow);
-            p.fillPath(cloud(at, r), body);
+            const QImage &sprite = cloudSprite(r, shadow, body, ratio);
+            p.drawImage(QRectF(QPointF(puff.x * w, puff.y * h) + cloudBox(r).topLeft(), cloudBox(r).size()), sprite);
         }
+        p.restore();
     }
 
     // Twinkling sparks.
@@ -181,11 +241,13 @@ void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldCo
     const double my = 0.5 * h + 0.022 * h * std::sin(1.7 * e) * (1 - 0.5 * d) - 84 * s;
     const CapedPose pose = poseOf(f);
     if (d >= 0.04) {
+        // The afterimages share the mascot's pose: one picture of the figure serves all three copies.
         const double shown = std::min(d, 1.0);
-        for (const auto &[k, a] : {std::pair{0.34, 0.10}, std::pair{0.17, 0.18}})
-            paintFigure(p, pose, QPointF(mx - 200 * k * s * d, my), s, a * shown);
+        paintFigure(p, pose, QPointF(mx, my), s,
+                    {{-200 * 0.34 * s * d, 0.10 * shown}, {-200 * 0.17 * s * d, 0.18 * shown}, {0, 1}});
+    } else {
+        paintFigure(p, pose, QPointF(mx, my), s, {{0, 1}});
     }
-    paintFigure(p, pose, QPointF(mx, my), s, 1);
 
     // Take-off rings opening ahead of the fist and sliding back over the mascot.
     const auto &rings = f.rings();
@@ -203,21 +265,50 @@ void paintScene(QPainter &p, double w, double h, const Flight &f, const ShieldCo
 
 } // namespace
 
-void paintFigure(QPainter &p, const CapedPose &pose, QPointF anchor, double scale, double opacity)
+void paintFigure(QPainter &p, const CapedPose &pose, QPointF anchor, double scale,
+                 std::initializer_list<FigureCopy> copies)
 {
-    if (opacity <= 0)
-        return;
-    // Below full opacity the whole figure is composited at once, so its overlapping parts do not show through
-    // each other.
+    // The figure's box in its own frame, x -30..290 and y -70..200 once mirrored, holds everything it draws.
     const QRectF bounds(QPointF(anchor.x() - 290 * scale, anchor.y() - 70 * scale),
                         QPointF(anchor.x() + 30 * scale, anchor.y() + 200 * scale));
-    paint::OpacityLayer layer(p, bounds, std::min(opacity, 1.0));
-    QPainter &painter = layer.painter();
-    painter.save();
-    painter.translate(anchor);
-    painter.scale(-scale, scale); // the figure faces left in its own frame: mirror it to face right
-    paintCapedMongoose(painter, pose);
-    painter.restore();
+    const QTransform toDevice = p.deviceTransform();
+    const QRect pixels = toDevice.mapRect(bounds).toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+    const qreal deviceRatio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double pixelsPerUnit = std::hypot(toDevice.m11(), toDevice.m12());
+
+    // The figure is painted once, at its exact place, into a picture of its own; each copy then lays that whole
+    // picture down at its opacity, so overlapping parts of an afterimage do not show through each other.
+    static QImage picture;
+    if (picture.width() < pixels.width() || picture.height() < pixels.height())
+        picture = QImage(pixels.size().expandedTo(picture.size()), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(1);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHints(p.renderHints() | QPainter::Antialiasing);
+        painter.setTransform(toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        painter.translate(anchor);
+        painter.scale(-scale, scale); // the figure faces left in its own frame: mirror it to face right
+        paintCapedMongoose(painter, pose);
+    }
+    picture.setDevicePixelRatio(deviceRatio);
+
+    p.save();
+    p.resetTransform();
+    const qreal baseOpacity = p.opacity();
+    const QRect source(0, 0, pixels.width(), pixels.height());
+    for (const FigureCopy &copy : copies) {
+        if (copy.opacity <= 0)
+            continue;
+        // Afterimages move by whole device pixels; the figure itself (no shift) stays exactly in place.
+        const double shift = std::round(copy.dx * pixelsPerUnit);
+        p.setOpacity(baseOpacity * std::min(copy.opacity, 1.0));
+        p.drawImage(QPointF(pixels.x() + shift, pixels.y()) / deviceRatio, picture,
+                    QRectF(QPointF(source.topLeft()), QSizeF(source.size())));
+    }
+    p.restore();
 }
 
 double figureScale(const QSizeF &size)

@@ -129,6 +129,7 @@ public:
     {
         setFixedSize(22, 22);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(RocketProgressDialog::tr("Not started"));
     }
     ~StepMark() override { stopSpinning(); }
 
@@ -137,6 +138,9 @@ public:
         if (m_mark == mark)
             return;
         m_mark = mark;
+        setAccessibleName(mark == RocketProgressDialog::Mark::Finished  ? RocketProgressDialog::tr("Finished")
+                          : mark == RocketProgressDialog::Mark::Running ? RocketProgressDialog::tr("In progress")
+                                                                        : RocketProgressDialog::tr("Not started"));
         syncSpinning();
         update();
     }
