@@ -1,5 +1,6 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
+#include "core/engine/status_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/brand_marks.h"
@@ -190,6 +191,22 @@ private slots:
         // A theme switch recolours the lockup with the other set.
         AppTheme::apply(&bar.root, true);
         QCOMPARE(bar.header->brand()->color(), ShieldColors::dark().success);
+    }
+
+    void showsTheStatusControllersStateAndVersion()
+    {
+        Bar bar;
+        testing::EngineFixture engine; // its data folder, with the engine's key, is the one in force
+        StatusController status(engine.client.get());
+        bar.header->showStatus(status);
+        QCOMPARE(bar.header->state(), ProtectionState::Checking);
+        QCOMPARE(bar.header->engineVersion(), std::nullopt);
+        testing::await(status.refresh());
+        QVERIFY(status.status());
+        bar.header->showStatus(status);
+        QCOMPARE(bar.header->state(), status.state());
+        QCOMPARE(bar.header->engineVersion(), std::optional<QString>(status.status()->version()));
+        QVERIFY(!bar.header->engineVersion()->isEmpty());
     }
 
     void stopsListeningWhenGone()

@@ -9,8 +9,21 @@
 
 #include <algorithm>
 
+namespace {
+QtMessageHandler g_previous = nullptr;
+
+// The offscreen platform says at every window that it cannot raise it or pass size hints on; that is no news.
+void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_previous(type, context, message);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    g_previous = qInstallMessageHandler(quietOffscreen);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

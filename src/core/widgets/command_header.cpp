@@ -1,6 +1,8 @@
 #include "core/widgets/command_header.h"
 
 #include "core/crash_log.h"
+#include "core/engine/engine_status.h"
+#include "core/engine/status_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_controller.h"
 #include "core/widgets/brand_marks.h"
@@ -547,6 +549,13 @@ void CommandHeader::setState(ProtectionState state)
 void CommandHeader::setEngineVersion(const std::optional<QString> &version)
 {
     m_version = version;
+}
+
+void CommandHeader::showStatus(const StatusController &status)
+{
+    setState(status.state());
+    const std::optional<EngineStatus> &document = status.status();
+    setEngineVersion(document ? std::optional<QString>(document->version()) : std::nullopt);
 }
 
 void CommandHeader::setBusy(bool busy)

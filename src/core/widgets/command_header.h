@@ -14,6 +14,7 @@
 namespace vantel {
 
 class BrandLockup;
+class StatusController;
 class ThemeController;
 namespace kit {
 class Tween;
@@ -151,6 +152,8 @@ public:
     void setState(ProtectionState state);
     void setEngineVersion(const std::optional<QString> &version);
     void setBusy(bool busy);
+    // The state and the engine version of the status controller's current document (none while there is none).
+    void showStatus(const StatusController &status);
     void setHelpAction(HelpAction action) { m_help = std::move(action); }
     void setAboutAction(AboutAction action) { m_about = std::move(action); }
 
