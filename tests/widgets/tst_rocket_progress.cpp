@@ -309,6 +309,22 @@ private slots:
         QCOMPARE(s.result(), std::optional<int>());
     }
 
+    void doneDuringCancellingKeepsTheResult()
+    {
+        Scenario s;
+        s.cancelTakes = 500ms;
+        RocketProgressDialog *dialog = s.open(1, 100ms, Ending::Succeeds);
+        QVERIFY(dialog);
+        s.clock.advanceTo(300);
+        QTest::mouseClick(dialog->button(), Qt::LeftButton); // the engine is asked to stop, until 800 ms
+        s.clock.advanceTo(600);
+        QVERIFY(dialog->isDone());
+        QTest::mouseClick(dialog->button(), Qt::LeftButton); // "Done" before the cancel ends
+        QVERIFY(dialog->isClosed());
+        s.clock.advanceTo(1000); // the cancel ends after the dialog closed: nothing changes
+        QCOMPARE(s.result(), std::optional<int>(42));
+    }
+
     void onlyItsButtonsCloseIt()
     {
         Scenario s;
