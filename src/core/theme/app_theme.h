@@ -62,6 +62,13 @@ public:
     static QFont brand(qreal pixelSize, int weight, qreal letterSpacing = 0);
     static QFont::Weight nominalWeight(double weight);
 
+    // The text styles that differ from the toolkit's standard ones: headline medium (28 px) and headline small
+    // (24 px) in the brand style at weights 700 and 600 with letter spacing -1.0 and -0.4; title medium (16 px)
+    // at weight 600.
+    static QFont headlineMedium() { return brand(28, 700, -1.0); }
+    static QFont headlineSmall() { return brand(24, 600, -0.4); }
+    static QFont titleMedium() { return body(16, 600); }
+
     // The body font of the interface at a pixel size and weight.
     static QFont body(qreal pixelSize, int weight = 400);
     static QStringList bodyFamilies();
