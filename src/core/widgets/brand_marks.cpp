@@ -309,19 +309,30 @@ void BrandTile::paintEvent(QPaintEvent *)
         p.drawEllipse(QPointF(0, 0), r, r);
         p.restore();
     }
-    const QRectF tile(centre.x() - m_size / 2, centre.y() - m_size / 2, m_size, m_size);
-    QPainterPath shape;
-    shape.addRoundedRect(tile, 0.3 * m_size, 0.3 * m_size);
-    kit::drawShadow(p, shape, kit::faded(c.brand, 0.35), QPointF(0, 0.12 * m_size), 0.4 * m_size);
-    QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-    fill.setColorAt(0, QColor::fromRgba(dark ? 0xFF15365A : 0xFFFFFFFF));
-    fill.setColorAt(1, QColor::fromRgba(dark ? 0xFF0A1A2E : 0xFFE4F1FB));
-    p.fillPath(shape, fill);
-    p.setPen(QPen(QColor(255, 255, 255, 41), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shape);
-    const qreal mark = 0.82 * m_size;
-    paintVantelMark(p, QRectF(centre.x() - mark / 2, centre.y() - mark / 2, mark, mark));
+    // The tile itself never moves: painted once per theme and pixel density.
+    const qreal ratio = devicePixelRatioF();
+    if (m_tile.isNull() || m_tileDark != dark || m_tile.devicePixelRatio() != ratio || m_tile.size() != size() * ratio) {
+        m_tileDark = dark;
+        m_tile = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_tile.setDevicePixelRatio(ratio);
+        m_tile.fill(Qt::transparent);
+        QPainter t(&m_tile);
+        t.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(centre.x() - m_size / 2, centre.y() - m_size / 2, m_size, m_size);
+        QPainterPath shape;
+        shape.addRoundedRect(tile, 0.3 * m_size, 0.3 * m_size);
+        kit::drawShadow(t, shape, kit::faded(c.brand, 0.35), QPointF(0, 0.12 * m_size), 0.4 * m_size);
+        QLinearGradient fill(tile.topLeft(), tile.bottomRight());
+        fill.setColorAt(0, QColor::fromRgba(dark ? 0xFF15365A : 0xFFFFFFFF));
+        fill.setColorAt(1, QColor::fromRgba(dark ? 0xFF0A1A2E : 0xFFE4F1FB));
+        t.fillPath(shape, fill);
+        t.setPen(QPen(QColor(255, 255, 255, 41), 1));
+        t.setBrush(Qt::NoBrush);
+        t.drawPath(shape);
+        const qreal mark = 0.82 * m_size;
+        paintVantelMark(t, QRectF(centre.x() - mark / 2, centre.y() - mark / 2, mark, mark));
+    }
+    p.drawImage(QPointF(0, 0), m_tile);
 }
 
 } // namespace vantel

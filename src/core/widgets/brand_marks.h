@@ -3,6 +3,7 @@
 // of the about dialog. All drawn in code.
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -114,6 +115,8 @@ private:
     void pace();
     qreal m_size;
     double m_breath = 0;
+    QImage m_tile;
+    bool m_tileDark = false;
     std::unique_ptr<PacedLoop> m_pace;
 };
 

@@ -1,7 +1,6 @@
 #include "core/widgets/kit_paint.h"
 
 #include "core/widgets/frame_ticker.h"
-#include "core/widgets/paint/blur.h"
 #include "core/widgets/paint/easing.h"
 
 #include <QPainter>
@@ -18,6 +17,54 @@ double easeInOut(double t) { return paint::easeInOut(t); }
 double easeOutCubic(double t) { return paint::easeOutCubic(t); }
 double easeOutBack(double t) { return paint::easeOutBack(t); }
 
+namespace {
+
+// One box pass of radius r over the four premultiplied channels of a line.
+void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int count, int r)
+{
+    const int window = 2 * r + 1;
+    int sums[4] = {0, 0, 0, 0};
+    auto add = [&](int index, int sign) {
+        if (index < 0 || index >= count)
+            return;
+        const quint32 p = src[index * srcStride];
+        sums[0] += sign * int(p >> 24);
+        sums[1] += sign * int((p >> 16) & 0xff);
+        sums[2] += sign * int((p >> 8) & 0xff);
+        sums[3] += sign * int(p & 0xff);
+    };
+    for (int i = -r; i <= r; ++i)
+        add(i, 1);
+    for (int i = 0; i < count; ++i) {
+        dst[i * dstStride] = (quint32(sums[0] / window) << 24) | (quint32(sums[1] / window) << 16) |
+                             (quint32(sums[2] / window) << 8) | quint32(sums[3] / window);
+        add(i - r, -1);
+        add(i + r + 1, 1);
+    }
+}
+
+} // namespace
+
+void blurImage(QImage &image, double sigma)
+{
+    if (sigma <= 0.3 || image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three box passes of this radius come close to the Gaussian of sigma, at a cost that does not grow with it.
+    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int w = image.width(), h = image.height();
+    std::vector<quint32> tmp(size_t(w) * h);
+    auto *pixels = reinterpret_cast<quint32 *>(image.bits());
+    const int stride = int(image.bytesPerLine() / 4);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            boxLine(pixels + size_t(y) * stride, 1, tmp.data() + size_t(y) * w, 1, w, r);
+        for (int x = 0; x < w; ++x)
+            boxLine(tmp.data() + x, w, pixels + x, stride, h, r);
+    }
+}
+
 void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
 {
     if (bounds.isEmpty())
@@ -26,7 +73,10 @@ void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const st
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Scale of the painter's own transform, so a scaled painter does not blur a tiny image.
-    const double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+    double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+    // A wide blur loses nothing when it is worked out on fewer pixels and drawn back smoothly.
+    if (sigma * scale > 3)
+        scale = std::max(0.05, 3 / sigma);
     QImage image(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -37,9 +87,11 @@ void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const st
         p.translate(-area.topLeft());
         draw(p);
     }
-    if (sigma * scale > 0.3)
-        image = paint::gaussianBlur(image, sigma * scale);
+    blurImage(image, sigma * scale);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, image);
+    painter.restore();
 }
 
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius)
@@ -168,8 +220,7 @@ void ShapeShadowEffect::draw(QPainter *painter)
                 p.translate(-entry.area.topLeft());
                 p.fillPath(shape.translated(shift - box.topLeft()), s.color);
             }
-            if (sigma * ratio > 0.3)
-                entry.image = paint::gaussianBlur(entry.image, sigma * ratio);
+            blurImage(entry.image, sigma * ratio);
         }
         kept.append(entry);
         painter->drawImage(entry.area.translated(box.topLeft()), entry.image);

@@ -27,6 +27,9 @@ inline double linear(double t) { return t; }
 // The Gaussian sigma that a shadow of the given blur radius uses.
 inline double sigmaOfBlur(double blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
 
+// Blurs a premultiplied ARGB image in place, close to a Gaussian of sigma (in its own pixels).
+void blurImage(QImage &image, double sigma);
+
 // Draws what `draw` paints (in the painter's logical coordinates, inside `bounds`) blurred with sigma.
 void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw);
 

@@ -33,23 +33,54 @@ QPainterPath crestIn(const QRectF &square, qreal k = 1)
     return t.map(shieldCrest());
 }
 
-// The part of a path between two lengths along it, as a polyline.
-QPainterPath pieceOf(const QPainterPath &path, qreal length, qreal from, qreal to)
+// A closed outline as a polyline with the length reached at each point, for cutting pieces out of it.
+struct Polyline
 {
-    QPainterPath piece;
-    if (to <= from || length <= 0)
-        return piece;
-    const int steps = std::max(2, int(std::ceil((to - from) / 1.5)));
-    for (int i = 0; i <= steps; ++i) {
-        const qreal at = from + (to - from) * i / steps;
-        const QPointF point = path.pointAtPercent(std::clamp(path.percentAtLength(at), 0.0, 1.0));
-        if (i == 0)
-            piece.moveTo(point);
-        else
-            piece.lineTo(point);
+    QPolygonF points;
+    QList<qreal> at; // length from the start at each point
+    qreal length = 0;
+
+    explicit Polyline(const QPainterPath &path)
+    {
+        const QList<QPolygonF> parts = path.toSubpathPolygons();
+        if (!parts.isEmpty())
+            points = parts.first();
+        at.reserve(points.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            if (i > 0)
+                length += QLineF(points[i - 1], points[i]).length();
+            at << length;
+        }
     }
-    return piece;
-}
+
+    QPointF pointAt(qreal l) const
+    {
+        if (points.isEmpty())
+            return {};
+        l = std::clamp(l, 0.0, length);
+        const auto it = std::lower_bound(at.begin(), at.end(), l);
+        const qsizetype i = std::max<qsizetype>(1, it - at.begin());
+        if (i >= points.size())
+            return points.last();
+        const qreal span = at[i] - at[i - 1];
+        const qreal t = span > 0 ? (l - at[i - 1]) / span : 0;
+        return points[i - 1] + (points[i] - points[i - 1]) * t;
+    }
+
+    // The piece between two lengths.
+    QPainterPath piece(qreal from, qreal to) const
+    {
+        QPainterPath out;
+        if (to <= from)
+            return out;
+        out.moveTo(pointAt(from));
+        for (qsizetype i = 0; i < points.size(); ++i)
+            if (at[i] > from && at[i] < to)
+                out.lineTo(points[i]);
+        out.lineTo(pointAt(to));
+        return out;
+    }
+};
 
 } // namespace
 
@@ -334,7 +365,8 @@ void StateShield::paintEvent(QPaintEvent *)
     }
     if (m_sweeping) {
         const QPainterPath path = outline(1.04);
-        const qreal length = path.length();
+        const Polyline line(path);
+        const qreal length = line.length;
         const qreal s = m_sweep->progress();
         const qreal tail = 0.22 * length;
         const QColor head = kit::mix(colour, Qt::white, 0.4);
@@ -346,11 +378,11 @@ void StateShield::paintEvent(QPaintEvent *)
                 qreal e = s * length - (i + 1) * tail / 14;
                 qreal f = s * length - i * tail / 14;
                 if (e < 0) {
-                    q.strokePath(pieceOf(path, length, e + length, length), pen);
+                    q.strokePath(line.piece(e + length, length), pen);
                     e = 0;
                     f = std::max(f, 0.0);
                 }
-                q.strokePath(pieceOf(path, length, e, f), pen);
+                q.strokePath(line.piece(e, f), pen);
             }
         });
     }
@@ -361,10 +393,30 @@ void StateShield::paintEvent(QPaintEvent *)
     if (m_fade->running()) {
         const double t = m_fade->progress();
         p.setOpacity(kit::easeIn(1 - t));
-        paintStatePicture(p, square, m_oldState, this);
+        p.drawImage(square.topLeft(), picture(m_oldState, shield, ratio));
         p.setOpacity(kit::easeOut(t));
     }
-    paintStatePicture(p, square, m_state, this);
+    p.drawImage(square.topLeft(), picture(m_state, shield, ratio));
+}
+
+const QImage &StateShield::picture(ProtectionState state, qreal side, qreal ratio)
+{
+    const bool dark = ShieldColors::isDarkPalette(this);
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(state)).arg(side).arg(ratio).arg(dark);
+    auto it = m_pictures.find(key);
+    if (it == m_pictures.end()) {
+        QImage image(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        paintStatePicture(q, QRectF(0, 0, side, side), state, this);
+        q.end();
+        if (m_pictures.size() > 12)
+            m_pictures.clear();
+        it = m_pictures.insert(key, image);
+    }
+    return it.value();
 }
 
 } // namespace vantel

@@ -3,6 +3,7 @@
 #include "core/engine/protection_state.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QWidget>
 
@@ -64,6 +65,7 @@ private:
     void syncSweep();
     QPainterPath outline(qreal k) const;
     const QImage &glowLayer(bool pulse, const QColor &color, qreal ratio);
+    const QImage &picture(ProtectionState state, qreal side, qreal ratio);
 
     ProtectionState m_state;
     ProtectionState m_oldState;
@@ -84,6 +86,7 @@ private:
         bool dark = false;
         QImage image;
     } m_base, m_pulse;
+    QHash<QString, QImage> m_pictures;
 };
 
 } // namespace vantel
