@@ -4,6 +4,7 @@
 #include "core/widgets/paint/easing.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -300,7 +301,10 @@ void Tween::step(qint64 elapsedMs)
         break;
     }
     }
+    QPointer<Tween> self(this);
     emit changed();
+    if (!self)
+        return; // its owner went away while redrawing
     if (m_repeat == Repeat::Once && periods >= 1) {
         stop();
         emit finished();
