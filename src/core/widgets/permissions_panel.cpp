@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QCursor>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,6 +88,47 @@ protected:
 private:
     static QFont font(bool strong) { return AppTheme::body(13.5, strong ? 700 : 400); }
     QString m_strong, m_rest;
+};
+
+// Shows a widget's tooltip once the pointer has rested on it for 400 ms.
+class RestingTip : public QObject
+{
+public:
+    explicit RestingTip(QWidget *target) : QObject(target), m_target(target), m_timer(new QTimer(this))
+    {
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(400);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            if (m_target->underMouse())
+                QToolTip::showText(QCursor::pos(), m_target->toolTip(), m_target);
+        });
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_target)
+            return false;
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_timer->start();
+            break;
+        case QEvent::Leave:
+            m_timer->stop();
+            QToolTip::hideText();
+            break;
+        case QEvent::ToolTip:
+            return true; // shown by the timer above
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_target;
+    QTimer *m_timer;
 };
 
 void styleTonal(QPushButton *button, const QWidget *themeOf)
@@ -320,7 +363,7 @@ QWidget *PermissionsPanel::buildSlim(const QList<QJsonObject> &rows)
         h->addWidget(text, 1);
         h->addWidget(actionButton(row, line));
         line->setToolTip(plainTip(why));
-        text->setToolTip(plainTip(why));
+        new RestingTip(line);
         column->addWidget(line);
     }
     return box;
