@@ -5,10 +5,13 @@
 #include "core/engine/engine_status.h"
 #include "core/engine/protection_state.h"
 #include "core/widgets/glass_panel.h"
+#include "core/widgets/shield_guard.h"
+#include "core/widgets/state_shield.h"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,7 +21,6 @@
 
 class QBoxLayout;
 class QLabel;
-class QMenu;
 
 namespace vantel {
 
@@ -29,8 +31,6 @@ namespace cards {
 class ActionButton;
 }
 class GradientButton;
-class ShieldGuard;
-class StateShield;
 class TextBlock;
 
 using HeroAction = std::function<void()>;
