@@ -1,5 +1,6 @@
 // The shared controls: switch and switch row, grid and entrance fade, buttons, feature card, state shield.
 
+#include "core/theme/shield_colors.h"
 #include "core/widgets/brand.h"
 #include "core/widgets/feature_card.h"
 #include "core/widgets/frame_ticker.h"
@@ -10,6 +11,8 @@
 #include "mobile/ui/kit.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -255,6 +258,39 @@ private slots:
         shield.setState(ProtectionState::Threat);
         QVERIFY(shield.beating());
         QVERIFY(FrameClock::contains(nullptr) || FrameClock::count() >= 1);
+    }
+
+    void shieldColourRunsToTheNewState()
+    {
+        StateShield shield(ProtectionState::Protected, 120, false);
+        shield.show();
+        const ShieldColors &c = ShieldColors::of(&shield);
+        // The first build takes the colour at once.
+        QCOMPARE(shield.shownColor(), c.success);
+        shield.setState(ProtectionState::Threat);
+        QCOMPARE(shield.shownColor(), c.success);
+        QVERIFY(shield.beating());
+        QTRY_COMPARE_WITH_TIMEOUT(shield.shownColor(), c.danger, 3000);
+        QCOMPARE(shield.accessibleName(), protection::label(ProtectionState::Threat));
+    }
+
+    void sheenCrossesOncePerEntryWhenEnabled()
+    {
+        GradientButton button(QStringLiteral("Scan"), QStringLiteral("shield"), [] {});
+        button.show();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&button, &enter);
+        QVERIFY(button.sheenRunning());
+        QCOMPARE(button.shadowAlpha(), 0.55);
+        QCOMPARE(button.shadowBlur(), 26.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!button.sheenRunning(), 3000);
+        GradientButton none(QStringLiteral("Fix"), QStringLiteral("build"));
+        none.show();
+        QApplication::sendEvent(&none, &enter);
+        QVERIFY(!none.sheenRunning());
+        // Hover still widens the blur, but the colour stays at 0.3.
+        QCOMPARE(none.shadowAlpha(), 0.3);
+        QCOMPARE(none.shadowBlur(), 26.0);
     }
 
     void shieldUnderReducedMotion()
