@@ -429,6 +429,25 @@ void installScanRoutes(Engine &engine)
         return ok();
     });
 
+    // ---- Stand-in only: tests and screen renders set the lists ----
+    // Each list present in the body replaces the stand-in's own (history oldest first, as it is kept).
+    engine.route("PUT", QStringLiteral("/standin/threats"), [&engine, s](const Request &r) {
+        const QJsonObject body = r.json();
+        const std::pair<const char *, QList<QJsonObject> *> lists[] = {
+            {"threats", &s->threats}, {"history", &s->history}, {"trusted", &s->trusted},
+            {"quarantine", &s->quarantine}};
+        for (const auto &[key, list] : lists) {
+            const QJsonValue value = body.value(QLatin1String(key));
+            if (!value.isArray())
+                continue;
+            list->clear();
+            for (const QJsonValue &entry : value.toArray())
+                list->append(entry.toObject());
+        }
+        sync(engine, *s);
+        return ok();
+    });
+
     // ---- Quarantine ----
     engine.route("GET", QStringLiteral("/quarantine"),
                  [s](const Request &) { return Reply::json(arrayOf(s->quarantine)); });

@@ -7,6 +7,7 @@
 #include "core/widgets/entrance_fade.h"
 #include "core/widgets/state_shield.h"
 #include "core/widgets/vantel_toast.h"
+#include "features/threats/ask_first.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -213,7 +214,8 @@ QCoro::Task<> QuarantinePage::reload()
     std::optional<QList<QuarantineItem>> items;
     std::optional<QString> failure;
     try {
-        items = co_await client->quarantine();
+        QCoro::Task<QList<QuarantineItem>> call = client->quarantine();
+        items = co_await std::move(call);
     } catch (const EngineException &e) {
         failure = e.message();
     } catch (const std::exception &e) {
@@ -232,21 +234,23 @@ QCoro::Task<> QuarantinePage::reload()
 QCoro::Task<> QuarantinePage::confirmRestore(QuarantineItem item)
 {
     QPointer<QuarantinePage> self(this);
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Restore this file?"),
-        item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
-            QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file."),
-        QStringLiteral("Restore"));
+    const QString text = item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
+                         QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file.");
+    QCoro::Task<bool> asking =
+        threats::askFirst(this, QStringLiteral("Restore this file?"), text, QStringLiteral("Restore"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self || !m_client)
         co_return;
-    co_await act(m_client->restore(item.id()), QStringLiteral("File restored."));
+    QCoro::Task<> acting = act(m_client->restore(item.id()), QStringLiteral("File restored."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> QuarantinePage::deleteForGood(QuarantineItem item)
 {
     if (!m_client)
         co_return;
-    co_await act(m_client->deleteQuarantined(item.id()), QStringLiteral("Deleted for good."));
+    QCoro::Task<> acting = act(m_client->deleteQuarantined(item.id()), QStringLiteral("Deleted for good."));
+    co_await std::move(acting);
 }
 
 QCoro::Task<> QuarantinePage::act(QCoro::Task<QJsonValue> job, QString message)

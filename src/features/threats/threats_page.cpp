@@ -8,6 +8,7 @@
 #include "core/widgets/shield_guard.h"
 #include "core/widgets/state_shield.h"
 #include "core/widgets/vantel_toast.h"
+#include "features/threats/ask_first.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -302,7 +303,8 @@ QCoro::Task<> ThreatsPage::load()
         QList<QJsonObject> open = co_await std::move(threatsTask);
         QList<QJsonObject> history = co_await std::move(historyTask);
         QList<QJsonObject> trusted = co_await std::move(trustedTask);
-        const QJsonObject guards = co_await c->guards();
+        QCoro::Task<QJsonObject> guardsTask = c->guards();
+        const QJsonObject guards = co_await std::move(guardsTask);
         if (!self)
             co_return;
         m_threats = std::move(open);
@@ -352,7 +354,7 @@ QList<QJsonObject> ThreatsPage::targets() const
 
 QCoro::Task<bool> ThreatsPage::confirm(QString title, QString body, QString action, bool danger)
 {
-    return cards::ConfirmDialog::ask(this, title, body, action, danger);
+    return askFirst(this, title, body, action, danger);
 }
 
 QCoro::Task<> ThreatsPage::refreshStatus()
@@ -370,7 +372,8 @@ QCoro::Task<> ThreatsPage::apply(QList<QJsonObject> list, QString action, QStrin
     const QString label = list.size() == 1 ? fileName(textOf(list.first(), QStringLiteral("path")))
                                            : QStringLiteral("%1 threats").arg(list.size());
     if (const std::optional<Question> q = applyQuestion(action, int(list.size()), label)) {
-        const bool yes = co_await confirm(q->title, q->body, q->action, q->danger);
+        QCoro::Task<bool> asking = confirm(q->title, q->body, q->action, q->danger);
+        const bool yes = co_await std::move(asking);
         if (!yes || !self || m_busy)
             co_return;
     }
@@ -386,8 +389,10 @@ QCoro::Task<> ThreatsPage::apply(QList<QJsonObject> list, QString action, QStrin
     int done = 0;
     std::optional<QString> lastError;
     for (const QJsonObject &t : list) {
+        const QString id = textOf(t, QStringLiteral("id"));
         try {
-            co_await c->handleThreat(textOf(t, QStringLiteral("id")), action);
+            QCoro::Task<QJsonObject> call = c->handleThreat(id, action);
+            co_await std::move(call);
             ++done;
         } catch (const EngineException &e) {
             lastError = e.message();
@@ -423,10 +428,12 @@ QCoro::Task<> ThreatsPage::checkAgain()
     sync();
     std::optional<QString> failure;
     try {
-        const QJsonObject answer = co_await c->recheckThreats(m_chosen);
-        toast(host,
-              recheckMessage(countOf(answer, QStringLiteral("resolved")), countOf(answer, QStringLiteral("still_threats"))),
-              ToastKind::Info, QStringLiteral("Checked"));
+        const QStringList ids = m_chosen;
+        QCoro::Task<QJsonObject> call = c->recheckThreats(ids);
+        const QJsonObject answer = co_await std::move(call);
+        const QString message =
+            recheckMessage(countOf(answer, QStringLiteral("resolved")), countOf(answer, QStringLiteral("still_threats")));
+        toast(host, message, ToastKind::Info, QStringLiteral("Checked"));
         if (self)
             co_await load();
         if (status)
@@ -455,28 +462,26 @@ QCoro::Task<> ThreatsPage::exclude(QJsonObject threat, QString how)
     if (!folder && name.isEmpty())
         co_return;
     const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
-    bool yes = false;
-    if (folder)
-        yes = co_await confirm(QStringLiteral("Exclude this folder?"),
-                               QStringLiteral("Vantel won't scan or warn about anything in %1. Only do this for a "
-                                              "folder you trust.")
-                                   .arg(where),
-                               QStringLiteral("Exclude"));
-    else
-        yes = co_await confirm(QStringLiteral("Never report %1?").arg(quoted),
-                               QStringLiteral("Vantel stops reporting anything detected as %1, on every file. You can "
-                                              "undo this in Settings.")
-                                   .arg(quoted),
-                               QStringLiteral("Exclude"));
+    const QString title = folder ? QStringLiteral("Exclude this folder?") : QStringLiteral("Never report %1?").arg(quoted);
+    const QString body = folder ? QStringLiteral("Vantel won't scan or warn about anything in %1. Only do this for a "
+                                                 "folder you trust.")
+                                      .arg(where)
+                                : QStringLiteral("Vantel stops reporting anything detected as %1, on every file. You "
+                                                 "can undo this in Settings.")
+                                      .arg(quoted);
+    QCoro::Task<bool> asking = confirm(title, body, QStringLiteral("Exclude"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     EngineClient *c = client();
     if (!c)
         co_return;
     const QPointer<ToastHost> host = ToastHost::of(this);
+    const QString type = folder ? QStringLiteral("path") : QStringLiteral("threat");
+    const QString value = folder ? where : name;
     try {
-        co_await c->addExclusion(folder ? QStringLiteral("path") : QStringLiteral("threat"), folder ? where : name,
-                                 QStringLiteral("all"));
+        QCoro::Task<QList<QJsonObject>> call = c->addExclusion(type, value, QStringLiteral("all"));
+        co_await std::move(call);
         toast(host, QStringLiteral("Excluded. Manage exclusions in Settings."), ToastKind::Success);
     } catch (const EngineException &e) {
         toast(host, e.message(), ToastKind::Error);
@@ -491,11 +496,12 @@ QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
 {
     QPointer<ThreatsPage> self(this);
     QPointer<StatusController> status = m_status;
-    const bool yes = co_await confirm(
+    QCoro::Task<bool> asking = confirm(
         QStringLiteral("Stop trusting %1?").arg(title),
         QStringLiteral("Vantel will treat it as a threat again: scans and real-time protection report it, and it "
                        "goes back on your list to fix."),
         QStringLiteral("Untrust"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     EngineClient *c = client();
@@ -504,7 +510,8 @@ QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
     const QPointer<ToastHost> host = ToastHost::of(this);
     bool ok = false;
     try {
-        co_await c->untrust(sha256);
+        QCoro::Task<QJsonValue> call = c->untrust(sha256);
+        co_await std::move(call);
         ok = true;
     } catch (const EngineException &e) {
         toast(host, e.message(), ToastKind::Error);
@@ -526,7 +533,8 @@ QCoro::Task<> ThreatsPage::clearBlocked()
     QPointer<ThreatsPage> self(this);
     const QPointer<ToastHost> host = ToastHost::of(this);
     try {
-        const qint64 n = co_await c->clearGuards();
+        QCoro::Task<qint64> call = c->clearGuards();
+        const qint64 n = co_await std::move(call);
         toast(host, n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
               ToastKind::Success);
     } catch (const EngineException &e) {
@@ -542,10 +550,11 @@ QCoro::Task<> ThreatsPage::clearHistory()
     if (m_busy)
         co_return;
     QPointer<ThreatsPage> self(this);
-    const bool yes = co_await confirm(QStringLiteral("Clear old threats?"),
-                                      QStringLiteral("The list of threats already dealt with is emptied. Quarantined "
-                                                     "files stay in Quarantine, and files you trust stay trusted."),
-                                      QStringLiteral("Clear"));
+    QCoro::Task<bool> asking = confirm(QStringLiteral("Clear old threats?"),
+                                       QStringLiteral("The list of threats already dealt with is emptied. Quarantined "
+                                                      "files stay in Quarantine, and files you trust stay trusted."),
+                                       QStringLiteral("Clear"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     EngineClient *c = client();
@@ -553,7 +562,8 @@ QCoro::Task<> ThreatsPage::clearHistory()
         co_return;
     const QPointer<ToastHost> host = ToastHost::of(this);
     try {
-        const qint64 n = co_await c->clearThreatHistory();
+        QCoro::Task<qint64> call = c->clearThreatHistory();
+        const qint64 n = co_await std::move(call);
         toast(host, n == 1 ? QStringLiteral("Cleared 1 old entry.") : QStringLiteral("Cleared %1 old entries.").arg(n),
               ToastKind::Success);
     } catch (const EngineException &e) {
