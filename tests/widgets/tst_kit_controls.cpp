@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using namespace vantel;
@@ -116,6 +117,13 @@ private slots:
         QCOMPARE(grid.columns(), 1);
         QVERIFY(grid.rowDelays().isEmpty());
         QCOMPARE(cards[6]->parentWidget(), &grid);
+        // Back to two columns: the cards move into new rows and none is lost on the way.
+        QPointer<QWidget> first(cards[0]);
+        grid.resize(900, 800);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first);
+        QCOMPARE(grid.columns(), 2);
+        QCOMPARE(grid.rowDelays().size(), 4);
     }
 
     void entranceCurve()

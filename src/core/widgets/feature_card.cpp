@@ -484,7 +484,6 @@ void FeatureGrid::rebuild(int columns)
         }
     } else {
         for (QWidget *card : m_cards) {
-            m_rows << card;
             m_layout->addWidget(card);
             m_layout->addSpacing(16);
         }
