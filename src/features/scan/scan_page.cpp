@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -154,8 +155,9 @@ void ScanTypeCard::changeEvent(QEvent *event)
 
 ScanChooser::ScanChooser(QList<ScanTypeCard *> cards, QWidget *parent) : QWidget(parent), m_cards(std::move(cards))
 {
+    // The fade puts its opacity effect on the box around the card, so that the card keeps its shadow.
     for (int i = 0; i < m_cards.size(); ++i)
-        m_fades << new EntranceFade(m_cards.at(i), 60 * i, this);
+        m_fades << new EntranceFade(spacedAbove(m_cards.at(i), 0), 60 * i, this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -795,6 +797,14 @@ void ScanPage::restyle()
     QPalette palette = m_path->palette();
     palette.setColor(QPalette::PlaceholderText, c.muted);
     m_path->setPalette(palette);
+    // A slim scroll bar that sits quietly on the page background.
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: %2; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(kit::faded(c.muted, 0.35).name(QColor::HexArgb), kit::faded(c.muted, 0.6).name(QColor::HexArgb)));
 }
 
 void ScanPage::changeEvent(QEvent *event)

@@ -161,6 +161,8 @@ ScanProgressPanel::ScanProgressPanel(QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The column stands centred beside the shield; its texts keep their own heights.
+    column->addStretch(1);
     m_kind = plainLabel(QString(), spaced(AppTheme::body(11, 700), 1.4), row);
     m_kind->setObjectName(QStringLiteral("scanKind"));
     column->addWidget(m_kind);
@@ -206,6 +208,7 @@ ScanProgressPanel::ScanProgressPanel(QWidget *parent)
     buttons->addWidget(m_newScan);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    column->addStretch(1);
     h->addLayout(column, 1);
 
     connect(m_stop, &QAbstractButton::clicked, this, [this] {
