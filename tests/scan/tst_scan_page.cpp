@@ -417,7 +417,7 @@ void TestScanPage::progressTexts()
     QFETCH(QString, counters);
     const ScanRecord r = record(json);
     ScanProgressPanel panel;
-    panel.show(r, r.running() ? std::function<void()>([] {}) : nullptr,
+    panel.setScan(r, r.running() ? std::function<void()>([] {}) : nullptr,
                r.running() ? nullptr : std::function<void()>([] {}), false);
     QCOMPARE(panel.headline(), headline);
     QCOMPARE(int(panel.shieldState()), state);
@@ -430,6 +430,11 @@ void TestScanPage::progressTexts()
     QCOMPARE(panel.progressValue().has_value(), r.percent().has_value());
     QCOMPARE(panel.stopButton()->isHidden(), !r.running());
     QCOMPARE(panel.newScanButton()->isHidden(), r.running());
+    if (r.running()) {
+        panel.setScan(r, [] {}, nullptr, true); // a cancel request is outstanding
+        QCOMPARE(panel.stopButton()->label(), QStringLiteral("Stopping…"));
+        QVERIFY(panel.stopButton()->busy());
+    }
 
     // The rough durations of the time-left counter.
     const QList<std::pair<int, QString>> rough{
@@ -496,6 +501,14 @@ void TestScanPage::idleRunningFinished()
     QVERIFY(x.page->drivesShown());
     QVERIFY(!x.page->threatsShown());
     QCOMPARE(x.page->recentScans()->reloadKey(), QStringLiteral("none"));
+
+    // A start the engine refuses: the chooser stays, the engine's sentence shows under it.
+    x.f.engine->setHook("POST", QStringLiteral("/scans"),
+                        standin::Hook{0, standin::Reply::error(409, QStringLiteral("Another scan is starting.")), 1});
+    x.page->chooser()->cards().at(1)->button()->click();
+    QTRY_VERIFY(x.page->errorText().startsWith(QStringLiteral("Another scan is starting.")));
+    QVERIFY(x.page->chooserShown());
+    QVERIFY(!x.page->progressPanel());
 }
 
 QTEST_MAIN(TestScanPage)

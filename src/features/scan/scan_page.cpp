@@ -691,7 +691,7 @@ void ScanPage::sync()
                 if (controller)
                     controller->clear();
             };
-        m_progress->show(*record, std::move(stop), std::move(newScan), m_controller->cancelling());
+        m_progress->setScan(*record, std::move(stop), std::move(newScan), m_controller->cancelling());
     } else if (m_progress) {
         m_progressFade->hide();
         m_progressFade->deleteLater();

@@ -228,8 +228,8 @@ ScanProgressPanel::ScanProgressPanel(QWidget *parent)
 
 ScanProgressPanel::~ScanProgressPanel() = default;
 
-void ScanProgressPanel::show(const ScanRecord &record, std::function<void()> stop, std::function<void()> newScan,
-                             bool cancelling)
+void ScanProgressPanel::setScan(const ScanRecord &record, std::function<void()> stop,
+                                std::function<void()> newScan, bool cancelling)
 {
     m_record = record;
     m_stopAction = std::move(stop);

@@ -72,8 +72,8 @@ public:
     ~ScanProgressPanel() override;
 
     // Shows a record. The stop action is given only while the scan runs, the new-scan action only while not.
-    void show(const ScanRecord &record, std::function<void()> stop, std::function<void()> newScan, bool cancelling);
-    using QWidget::show;
+    void setScan(const ScanRecord &record, std::function<void()> stop, std::function<void()> newScan,
+                 bool cancelling);
     // The clock the time counter reads (tests).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
