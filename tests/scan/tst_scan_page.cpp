@@ -463,6 +463,18 @@ void TestScanPage::idleRunningFinished()
     QCOMPARE(x.page->errorText(), QString());
     QCOMPARE(x.page->recentScans()->rows().size(), 3);
 
+    // Tab walks the controls in reading order.
+    x.page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(x.page.get()));
+    x.page->chooser()->cards().first()->button()->setFocus();
+    QStringList walk;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walk << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walk, QStringList({QStringLiteral("startFull"), QStringLiteral("customPath"), QStringLiteral("browse"),
+                                QStringLiteral("startCustom"), QStringLiteral("ejectButton")}));
+
     // Running: the progress panel alone, with the file being checked.
     x.page->chooser()->cards().first()->button()->click();
     QTRY_VERIFY(x.page->progressPanel());

@@ -503,6 +503,10 @@ QWidget *ScanPage::buildChooser()
         new ScanTypeCard(QStringLiteral("folder_open_rounded"), QStringLiteral("Custom scan"),
                          QStringLiteral("One folder or file you choose."), custom, buildCustomRow()),
     };
+    // Tab goes through the cards as they read: Start, Start, the path, Browse, Scan.
+    QWidget::setTabOrder(full, m_path);
+    QWidget::setTabOrder(m_path, m_browse);
+    QWidget::setTabOrder(m_browse, custom);
     m_chooser = new ScanChooser(cards);
     m_chooser->setObjectName(QStringLiteral("scanChooser"));
     return m_chooser;
