@@ -76,8 +76,8 @@ void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const st
     // Scale of the painter's own transform, so a scaled painter does not blur a tiny image.
     double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
     // A wide blur loses nothing when it is worked out on fewer pixels and drawn back smoothly.
-    if (sigma * scale > 3)
-        scale = std::max(0.05, 3 / sigma);
+    if (sigma * scale > 2)
+        scale = std::max(0.05, 2 / sigma);
     QImage image(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
