@@ -155,7 +155,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 4, 24, 24 + kStripHeight);
+    column->setContentsMargins(24, 6, 24, 24 + kStripHeight);
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);

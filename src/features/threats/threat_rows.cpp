@@ -5,6 +5,7 @@
 #include "core/theme/shield_colors.h"
 
 #include <QAction>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -288,6 +289,40 @@ void TickBox::nextCheckState()
     emit tapped();
 }
 
+void TickBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = cards::inkColor(this, Ink::Primary);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (hasFocus()) {
+        p.setPen(QPen(withOpacity(primary, 0.45), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6.5, 6.5);
+    }
+    if (checkState() == Qt::Unchecked) {
+        p.setPen(QPen(withOpacity(cards::inkColor(this, Ink::Muted), underMouse() ? 1.0 : 0.75), 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 4.5, 4.5);
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(primary);
+    p.drawRoundedRect(box, 5, 5);
+    const bool dark = ShieldColors::isDarkPalette(this);
+    p.setPen(QPen(dark ? QColor(0x0F, 0x1E, 0x33) : QColor(Qt::white), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c = box.center();
+    if (checkState() == Qt::PartiallyChecked) {
+        p.drawLine(QPointF(c.x() - 4.5, c.y()), QPointF(c.x() + 4.5, c.y()));
+    } else {
+        QPainterPath tick;
+        tick.moveTo(c.x() - 4.5, c.y() + 0.2);
+        tick.lineTo(c.x() - 1.3, c.y() + 3.4);
+        tick.lineTo(c.x() + 4.8, c.y() - 3.4);
+        p.drawPath(tick);
+    }
+}
+
 // ---- VerdictPill ----
 
 VerdictPill::VerdictPill(QWidget *parent) : QWidget(parent)
@@ -411,18 +446,19 @@ ThreatRow::ThreatRow(const QJsonObject &threat, Actions actions, QWidget *parent
 
     m_detailsBox = new QWidget;
     m_detailsGrid = new QGridLayout(m_detailsBox);
-    m_detailsGrid->setContentsMargins(0, 10, 0, 2);
+    m_detailsGrid->setContentsMargins(32, 12, 0, 2);
     m_detailsGrid->setHorizontalSpacing(12);
     m_detailsGrid->setVerticalSpacing(6);
     m_detailsGrid->setColumnMinimumWidth(0, 160);
     m_detailsGrid->setColumnStretch(1, 1);
     m_detailsBox->hide();
-    texts->addWidget(m_detailsBox);
     top->addLayout(texts, 1);
     column->addLayout(top);
+    // Below the texts, from the verdict icon on, so a fingerprint fits on one line in a narrow window.
+    column->addWidget(m_detailsBox);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(36 + 12, 12, 0, 0);
+    buttons->setContentsMargins(20 + 12 + 24 + 12, 12, 0, 0);
     buttons->setSpacing(6);
     auto act = [this](const QString &action) {
         return [this, action] {
@@ -521,11 +557,18 @@ void ThreatRow::fillDetails()
     }
     int row = 0;
     for (const auto &[label, value] : detailLines(m_threat)) {
-        auto *l = new Text(label, 12.5, 500, Ink::Muted);
-        l->setWrap(false);
+        auto *l = new cards::SelectableText(label, 12.5, Ink::Muted);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setFixedWidth(160);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto *v = new cards::SelectableText(value, 12.5, Ink::OnSurface);
         v->setObjectName(QStringLiteral("detailValue"));
+        v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (label == QLatin1String("Fingerprint (SHA-256)")) {
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            mono.setPixelSize(11);
+            v->setFont(mono);
+        }
         m_detailsGrid->addWidget(l, row, 0, Qt::AlignTop);
         m_detailsGrid->addWidget(v, row, 1, Qt::AlignTop);
         ++row;

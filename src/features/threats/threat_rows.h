@@ -89,11 +89,15 @@ class TickBox : public QCheckBox
 public:
     explicit TickBox(const QString &accessibleName, QWidget *parent = nullptr);
     void setState(Qt::CheckState state);
+    QSize sizeHint() const override { return {20, 20}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 signals:
     void tapped();
 
 protected:
     void nextCheckState() override;
+    void paintEvent(QPaintEvent *) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
 // A fully rounded label in a colour, on that colour at 14 %.

@@ -109,7 +109,7 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(24, 4, 24, 24 + kStripHeight);
+    column->setContentsMargins(24, 6, 24, 24 + kStripHeight);
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addSpacing(14);
