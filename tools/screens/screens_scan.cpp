@@ -9,6 +9,7 @@
 #include "standin_engine.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,7 +66,8 @@ VANTEL_SCREENS(scan)
     engine.setHook("GET", QStringLiteral("/devices/external"),
                    standin::Hook{0, standin::Reply::json(drives()), -1});
 
-    auto shoot = [&](Moment moment, QSize size, const QString &sizeName, bool dark, bool scrolled) {
+    auto shoot = [&](Moment moment, QSize size, const QString &sizeName, bool dark, bool scrolled,
+                     bool pathError = false) {
         // The controller lives as long as the stage that shows the page.
         auto *host = new QWidget;
         auto *controller = new ScanController(&ctx.client(), host);
@@ -83,6 +85,12 @@ VANTEL_SCREENS(scan)
             engine.step(moment == Moment::Running ? 7 : 12);
             screens::Context::settle(300);
         }
+        if (pathError) {
+            page->pathField()->setText(QStringLiteral("~/Documents/Old invoices"));
+            runInBackground(page->scanCustom(), QStringLiteral("screens"));
+            screens::Context::settle(600);
+            page->scrollArea()->verticalScrollBar()->setValue(300);
+        }
         if (scrolled) {
             screens::Context::settle(600);
             page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
@@ -90,6 +98,8 @@ VANTEL_SCREENS(scan)
         QString name = QStringLiteral("scan_%1_%2_%3").arg(momentName(moment), sizeName, screens::themeName(dark));
         if (scrolled)
             name += QStringLiteral("_end");
+        if (pathError)
+            name += QStringLiteral("_path_error");
         ctx.shoot(stage, name, 900);
         // Finish what still runs, so the next picture starts from a quiet engine.
         engine.step(12);
@@ -104,6 +114,8 @@ VANTEL_SCREENS(scan)
                 shoot(moment, size, sizeName, dark, false);
                 if (moment != Moment::Running)
                     shoot(moment, size, sizeName, dark, true);
+                if (moment == Moment::Idle)
+                    shoot(moment, size, sizeName, dark, false, true);
             }
 
     engine.clearHooks();
