@@ -69,7 +69,8 @@ private slots:
         QFETCH(QString, text);
         QJsonArray items;
         for (int i = 0; i < n; ++i)
-            items.append(item(QStringLiteral("q%1").arg(i), QStringLiteral("/tmp/f%1").arg(i), QStringLiteral("X")));
+            items.append(
+                item(QStringLiteral("q%1").arg(i), QStringLiteral("/tmp/f%1").arg(i), QStringLiteral("X")));
         Rig rig(items);
         QCOMPARE(rig.page->countText(), text);
         QVERIFY(rig.page->refreshButton()->isVisibleTo(rig.page.get()));
@@ -109,8 +110,9 @@ private slots:
         rig.menuItem(0, QStringLiteral("restore"))->trigger();
         const auto shown = answer(rig.page.get(), Answer::Close);
         QCOMPARE(shown.first, QStringLiteral("Restore this file?"));
-        QCOMPARE(shown.second, QStringLiteral("OSX.Trojan.Shlayer will go back to\n/Users/sam/Downloads/crack_tool.dmg\n\n"
-                                              "Only restore files you trust. Vantel will stop detecting this file."));
+        QCOMPARE(shown.second,
+                 QStringLiteral("OSX.Trojan.Shlayer will go back to\n/Users/sam/Downloads/crack_tool.dmg\n\n"
+                                "Only restore files you trust. Vantel will stop detecting this file."));
         QTest::qWait(50);
         QCOMPARE(rig.f.engine->count("POST", QStringLiteral("/quarantine/q1/restore")), 0);
 
@@ -125,8 +127,9 @@ private slots:
         QCOMPARE(rig.page->countText(), QStringLiteral("1 item"));
 
         // Refused: the engine's message, and the list is read again all the same.
-        rig.f.engine->setHook("POST", QStringLiteral("/quarantine/q1/restore"),
-                              standin::Hook{0, standin::Reply::error(409, QStringLiteral("The folder is gone.")), -1});
+        rig.f.engine->setHook(
+            "POST", QStringLiteral("/quarantine/q1/restore"),
+            standin::Hook{0, standin::Reply::error(409, QStringLiteral("The folder is gone.")), -1});
         const int lists = rig.f.engine->count("GET", QStringLiteral("/quarantine"));
         rig.menuItem(0, QStringLiteral("restore"))->trigger();
         answer(rig.page.get(), Answer::Yes);
@@ -139,8 +142,9 @@ private slots:
     void failedListKeepsAWayBack()
     {
         Rig rig;
-        rig.f.engine->setHook("GET", QStringLiteral("/quarantine"),
-                              standin::Hook{0, standin::Reply::error(500, QStringLiteral("Quarantine is locked.")), 1});
+        rig.f.engine->setHook(
+            "GET", QStringLiteral("/quarantine"),
+            standin::Hook{0, standin::Reply::error(500, QStringLiteral("Quarantine is locked.")), 1});
         testing::await(rig.page->reload());
         QCOMPARE(rig.page->failureText(), QStringLiteral("Quarantine is locked. (500)"));
         QVERIFY(rig.page->countText().isEmpty());
@@ -154,7 +158,8 @@ private slots:
 
     void markupIsShownAsText()
     {
-        Rig rig(QJsonArray{item(QStringLiteral("q1"), QStringLiteral("/Users/sam/<b>x</b>.dmg"), QStringLiteral("<b>Bad</b>"))});
+        Rig rig(QJsonArray{item(QStringLiteral("q1"), QStringLiteral("/Users/sam/<b>x</b>.dmg"),
+                                QStringLiteral("<b>Bad</b>"))});
         QuarantineCard *card = rig.page->cards().at(0);
         QCOMPARE(card->title(), QStringLiteral("<b>Bad</b>"));
         QCOMPARE(card->pathLine(), QStringLiteral("/Users/sam/<b>x</b>.dmg"));

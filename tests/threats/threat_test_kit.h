@@ -1,6 +1,6 @@
 #pragma once
-// What the threats and quarantine tests share: setting the stand-in's lists, reading the toasts of a window and
-// answering the question dialogs.
+// What the threats and quarantine tests share: setting the stand-in's lists, reading the toasts of a window
+// and answering the question dialogs.
 
 #include "core/widgets/vantel_toast.h"
 #include "features/dashboard/card_kit.h"
@@ -16,7 +16,10 @@ namespace kit_test {
 struct Seeder : vantel::EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> put(QJsonObject lists) { return send("PUT", QStringLiteral("/standin/threats"), lists); }
+    QCoro::Task<QJsonValue> put(QJsonObject lists)
+    {
+        return send("PUT", QStringLiteral("/standin/threats"), lists);
+    }
 };
 
 inline void seed(const QUrl &base, const QJsonObject &lists)
@@ -28,13 +31,14 @@ inline void seed(const QUrl &base, const QJsonObject &lists)
 inline QJsonObject threat(const QString &id, const QString &path, bool malicious = true,
                           std::optional<QString> name = QStringLiteral("EICAR-Test-File"))
 {
-    QJsonObject t{{QStringLiteral("id"), id},
-                  {QStringLiteral("path"), path},
-                  {QStringLiteral("verdict"), malicious ? QStringLiteral("malicious") : QStringLiteral("suspicious")},
-                  {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
-                  {QStringLiteral("found_at"), QStringLiteral("2026-03-07T09:05:00")},
-                  {QStringLiteral("source"), QStringLiteral("realtime")},
-                  {QStringLiteral("result"), QJsonObject{}}};
+    QJsonObject t{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("verdict"), malicious ? QStringLiteral("malicious") : QStringLiteral("suspicious")},
+        {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
+        {QStringLiteral("found_at"), QStringLiteral("2026-03-07T09:05:00")},
+        {QStringLiteral("source"), QStringLiteral("realtime")},
+        {QStringLiteral("result"), QJsonObject{}}};
     if (name)
         t.insert(QStringLiteral("name"), *name);
     return t;
@@ -54,9 +58,10 @@ public:
     explicit ToastLog(QWidget *widget)
     {
         vantel::ToastHost::setTimings(4000, 0);
-        connect(vantel::ToastHost::of(widget), &vantel::ToastHost::shown, this, [this](vantel::ToastCard *card) {
-            toasts.append({card->title(), card->message(), card->kind()});
-        });
+        connect(vantel::ToastHost::of(widget), &vantel::ToastHost::shown, this,
+                [this](vantel::ToastCard *card) {
+                    toasts.append({card->title(), card->message(), card->kind()});
+                });
     }
     QList<Toast> toasts;
     QStringList messages() const
@@ -82,7 +87,12 @@ inline vantel::cards::ConfirmDialog *openDialog(QWidget *widget)
     return found;
 }
 
-enum class Answer { Yes, Cancel, Close };
+enum class Answer
+{
+    Yes,
+    Cancel,
+    Close
+};
 
 // Answers the open dialog and returns its title and text.
 inline QPair<QString, QString> answer(QWidget *widget, Answer how, bool *danger = nullptr)

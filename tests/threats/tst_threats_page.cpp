@@ -7,6 +7,7 @@
 #include "features/threats/threats_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
@@ -57,10 +58,11 @@ QStringList idsOf(const QList<QJsonObject> &threats)
 
 QJsonObject three()
 {
-    return QJsonObject{{QStringLiteral("threats"),
-                        QJsonArray{threat(QStringLiteral("t1"), QStringLiteral("/Users/sam/Downloads/a.exe")),
-                                   threat(QStringLiteral("t2"), QStringLiteral("/Users/sam/Downloads/b.exe")),
-                                   threat(QStringLiteral("t3"), QStringLiteral("/Users/sam/Desktop/c.exe"), false)}}};
+    return QJsonObject{
+        {QStringLiteral("threats"),
+         QJsonArray{threat(QStringLiteral("t1"), QStringLiteral("/Users/sam/Downloads/a.exe")),
+                    threat(QStringLiteral("t2"), QStringLiteral("/Users/sam/Downloads/b.exe")),
+                    threat(QStringLiteral("t3"), QStringLiteral("/Users/sam/Desktop/c.exe"), false)}}};
 }
 
 } // namespace
@@ -73,8 +75,9 @@ private slots:
     void fixAllWithTheSecondFailing()
     {
         Rig rig(three());
-        rig.f.engine->setHook("POST", QStringLiteral("/threats/t2/quarantine"),
-                              standin::Hook{0, standin::Reply::error(409, QStringLiteral("The file is in use.")), -1});
+        rig.f.engine->setHook(
+            "POST", QStringLiteral("/threats/t2/quarantine"),
+            standin::Hook{0, standin::Reply::error(409, QStringLiteral("The file is in use.")), -1});
         ThreatsPage &page = *rig.page;
         page.allTick()->click();
         QCOMPARE(page.allTick()->checkState(), Qt::Checked);
@@ -84,9 +87,10 @@ private slots:
 
         page.fixAllButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.statusPolls(), polls + 1, 5000);
-        QCOMPARE(rig.posts(QStringLiteral("/threats/")),
-                 (QStringList{QStringLiteral("/threats/t1/quarantine"), QStringLiteral("/threats/t2/quarantine"),
-                              QStringLiteral("/threats/t3/quarantine")}));
+        QCOMPARE(
+            rig.posts(QStringLiteral("/threats/")),
+            (QStringList{QStringLiteral("/threats/t1/quarantine"), QStringLiteral("/threats/t2/quarantine"),
+                         QStringLiteral("/threats/t3/quarantine")}));
         QTRY_COMPARE(rig.toasts->toasts.size(), 2);
         QCOMPARE(rig.toasts->toasts.at(0).title, QStringLiteral("Fixed"));
         QCOMPARE(rig.toasts->toasts.at(0).message,
@@ -132,10 +136,32 @@ private slots:
         // A chosen threat that is gone after a reload leaves the choice.
         page.rows().at(0)->tickBox()->click();
         page.rows().at(2)->tickBox()->click();
-        seed(rig.f.url(), QJsonObject{{QStringLiteral("threats"), QJsonArray{three()[QStringLiteral("threats")][2]}}});
+        seed(rig.f.url(),
+             QJsonObject{{QStringLiteral("threats"), QJsonArray{three()[QStringLiteral("threats")][2]}}});
         testing::await(page.load());
         QCOMPARE(page.chosen(), QStringList{QStringLiteral("t3")});
         QCOMPARE(page.headerLine(), QStringLiteral("1 chosen"));
+    }
+
+    void keyboardReachesEveryControlInScreenOrder()
+    {
+        Rig rig(three());
+        ThreatsPage &page = *rig.page;
+        QApplication::setActiveWindow(&page);
+        page.allTick()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), page.allTick());
+        const threats::ThreatRow *first = page.rows().at(0);
+        const QList<QWidget *> expected{
+            page.fixAllButton(),    page.ignoreAllButton(),      page.checkButton(),  first->tickBox(),
+            first->fixButton(),     first->ignoreButton(),       first->safeButton(), first->deleteButton(),
+            first->detailsButton(), page.rows().at(1)->tickBox()};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // Space ticks the focused row.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(page.chosen(), QStringList{QStringLiteral("t2")});
     }
 
     void recheckMessages_data()
@@ -145,7 +171,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("0 1") << 0 << 1 << QStringLiteral("Checked again: it is still a threat.");
         QTest::newRow("0 0") << 0 << 0 << QStringLiteral("Checked again: all 0 are still threats.");
-        QTest::newRow("1 3") << 1 << 3 << QStringLiteral("1 no longer is a threat. 3 still need your decision.");
+        QTest::newRow("1 3") << 1 << 3
+                             << QStringLiteral("1 no longer is a threat. 3 still need your decision.");
         QTest::newRow("2 0") << 2 << 0 << QStringLiteral("2 no longer are threats. ");
     }
     void recheckMessages()
@@ -175,8 +202,9 @@ private slots:
         QCOMPARE(rig.toasts->toasts.first().kind, ToastKind::Info);
         // The ids go in the order they were chosen.
         const auto log = rig.f.engine->requestLog();
-        auto sent = std::find_if(log.cbegin(), log.cend(),
-                                 [](const auto &r) { return r.rawPath == QLatin1String("/threats/recheck"); });
+        auto sent = std::find_if(log.cbegin(), log.cend(), [](const auto &r) {
+            return r.rawPath == QLatin1String("/threats/recheck");
+        });
         QVERIFY(sent != log.cend());
         QCOMPARE(QJsonDocument::fromJson(sent->body).object().value(QStringLiteral("ids")).toArray(),
                  (QJsonArray{QStringLiteral("t3"), QStringLiteral("t1")}));
@@ -189,14 +217,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("danger");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("ignore one") << QStringLiteral("ignore") << 1 << QStringLiteral("Ignore a.exe?") << false
-                                    << QStringLiteral("1 ignored for now.");
+        QTest::newRow("ignore one") << QStringLiteral("ignore") << 1 << QStringLiteral("Ignore a.exe?")
+                                    << false << QStringLiteral("1 ignored for now.");
         QTest::newRow("trust one") << QStringLiteral("allow") << 1 << QStringLiteral("Trust a.exe?") << false
                                    << QStringLiteral("Vantel won't warn about it again.");
-        QTest::newRow("trust two") << QStringLiteral("allow") << 2 << QStringLiteral("Trust 2 threats?") << false
-                                   << QStringLiteral("Vantel won't warn about them again.");
-        QTest::newRow("delete one") << QStringLiteral("delete") << 1 << QStringLiteral("Delete a.exe?") << true
-                                    << QStringLiteral("1 deleted.");
+        QTest::newRow("trust two") << QStringLiteral("allow") << 2 << QStringLiteral("Trust 2 threats?")
+                                   << false << QStringLiteral("Vantel won't warn about them again.");
+        QTest::newRow("delete one") << QStringLiteral("delete") << 1 << QStringLiteral("Delete a.exe?")
+                                    << true << QStringLiteral("1 deleted.");
     }
     void singleActionsAskFirst()
     {
@@ -242,11 +270,12 @@ private slots:
         QStringList items;
         for (QAction *a : row->safeMenu()->actions())
             items << a->text();
-        QCOMPARE(items, (QStringList{QStringLiteral("Trust this exact file"), QStringLiteral("Exclude its folder"),
-                                     QStringLiteral("Never report \"EICAR-Test-File\"")}));
+        QCOMPARE(items,
+                 (QStringList{QStringLiteral("Trust this exact file"), QStringLiteral("Exclude its folder"),
+                              QStringLiteral("Never report \"EICAR-Test-File\"")}));
 
-        // No name: the fall-back texts, "-" for the detection, and no "Never report"; a file in the root offers
-        // no folder exclusion.
+        // No name: the fall-back texts, "-" for the detection, and no "Never report"; a file in the root
+        // offers no folder exclusion.
         threats::ThreatRow *bare = rig.page->rows().at(3);
         QCOMPARE(bare->explanationText(), QStringLiteral("Suspicious: unknown threat"));
         QCOMPARE(bare->safeMenu()->actions().size(), 1);
@@ -260,9 +289,11 @@ private slots:
         const auto shown = answer(rig.page.get(), Answer::Yes);
         QCOMPARE(shown.first, QStringLiteral("Exclude this folder?"));
         QVERIFY(shown.second.contains(QStringLiteral("/Users/sam/Downloads")));
-        QTRY_COMPARE(rig.toasts->messages(), QStringList{QStringLiteral("Excluded. Manage exclusions in Settings.")});
+        QTRY_COMPARE(rig.toasts->messages(),
+                     QStringList{QStringLiteral("Excluded. Manage exclusions in Settings.")});
         const auto log = rig.f.engine->requestLog();
-        auto sent = std::find_if(log.cbegin(), log.cend(), [](const auto &r) { return r.rawPath == "/exclusions"; });
+        auto sent =
+            std::find_if(log.cbegin(), log.cend(), [](const auto &r) { return r.rawPath == "/exclusions"; });
         QVERIFY(sent != log.cend());
         QCOMPARE(QJsonDocument::fromJson(sent->body).object(),
                  (QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},
@@ -294,7 +325,9 @@ private slots:
             if (label->text().contains(QLatin1Char('<')))
                 QCOMPARE(label->textFormat(), Qt::PlainText);
         }
-        QVERIFY(row->findChild<QLabel *>(QStringLiteral("threatName"))->toolTip().contains(QStringLiteral("&lt;b&gt;")));
+        QVERIFY(row->findChild<QLabel *>(QStringLiteral("threatName"))
+                    ->toolTip()
+                    .contains(QStringLiteral("&lt;b&gt;")));
         QCOMPARE(row->safeMenu()->actions().last()->text(), QStringLiteral("Never report \"<b>Name</b>\""));
 
         auto asking = rig.page->apply({t}, QStringLiteral("delete"));
@@ -311,15 +344,16 @@ private slots:
     {
         QJsonArray history;
         for (int i = 0; i < 45; ++i)
-            history.append(QJsonObject{{QStringLiteral("status"), i == 44 ? QStringLiteral("vanished")
-                                                                          : QStringLiteral("quarantined")},
+            history.append(QJsonObject{{QStringLiteral("status"),
+                                        i == 44 ? QStringLiteral("vanished") : QStringLiteral("quarantined")},
                                        {QStringLiteral("path"), QStringLiteral("/tmp/f%1.bin").arg(i)},
                                        {QStringLiteral("found_at"), QStringLiteral("2026-03-07T21:30:00")}});
         const QString sha = QStringLiteral("0123456789abcdef0123");
         QJsonArray trusted{
             QJsonObject{{QStringLiteral("sha256"), QStringLiteral("ff")},
-                        {QStringLiteral("paths"), QJsonArray{QStringLiteral("/a/one.app"), QStringLiteral("/b/one.app"),
-                                                             QStringLiteral("/c/one.app")}},
+                        {QStringLiteral("paths"),
+                         QJsonArray{QStringLiteral("/a/one.app"), QStringLiteral("/b/one.app"),
+                                    QStringLiteral("/c/one.app")}},
                         {QStringLiteral("added_at"), QStringLiteral("2026-03-07T09:05:00")}},
             QJsonObject{{QStringLiteral("sha256"), QStringLiteral("ee")},
                         {QStringLiteral("paths"), QJsonArray{QStringLiteral("/a/two.app")}},
@@ -341,7 +375,8 @@ private slots:
         QCOMPARE(rows.at(2)->title(), QStringLiteral("0123456789ab…"));
         QCOMPARE(rows.at(2)->line(), QStringLiteral("trusted "));
 
-        // The stand-in sends the history newest first: the unfamiliar status leads, shown with its found time.
+        // The stand-in sends the history newest first: the unfamiliar status leads, shown with its found
+        // time.
         const auto lines = page.historyRows();
         QCOMPARE(lines.size(), ThreatsPage::kHistoryRows);
         QCOMPARE(lines.first()->note(), QStringLiteral("File no longer there · 7/3 9:30 PM"));
@@ -359,7 +394,8 @@ private slots:
         QCOMPARE(rig.f.engine->count("DELETE", QStringLiteral("/trusted/ee")), 1);
         QCOMPARE(rig.toasts->messages(), QStringList{QStringLiteral("two.app is no longer trusted.")});
 
-        // Clearing the blocked entries asks nothing; clearing the history asks and reports the engine's count.
+        // Clearing the blocked entries asks nothing; clearing the history asks and reports the engine's
+        // count.
         QVERIFY(page.blockedShown());
         page.clearBlockedButton()->click();
         QTRY_VERIFY(!page.blockedShown());
@@ -383,19 +419,22 @@ private slots:
         QVERIFY(lines.at(0)->note().startsWith(QStringLiteral("Waiting for you · ")));
         QCOMPARE(lines.at(0)->ink(), cards::Ink::Warning);
         QCOMPARE(lines.at(1)->title(), QStringLiteral("Script downloaded and ran a program"));
-        QCOMPARE(lines.at(1)->tip(), QStringLiteral("osascript: fetched a file from the internet and started it"));
+        QCOMPARE(lines.at(1)->tip(),
+                 QStringLiteral("osascript: fetched a file from the internet and started it"));
         QCOMPARE(lines.at(2)->title(), QStringLiteral("Copy of saved passwords deleted"));
         QCOMPARE(lines.at(2)->ink(), cards::Ink::Success);
-        QCOMPARE(threats::blockedLine({QStringLiteral("attack"), QJsonObject{{QStringLiteral("action"), QStringLiteral("x")},
-                                                                              {QStringLiteral("at"), QStringLiteral("soon")}}}),
+        QCOMPARE(threats::blockedLine(
+                     {QStringLiteral("attack"), QJsonObject{{QStringLiteral("action"), QStringLiteral("x")},
+                                                            {QStringLiteral("at"), QStringLiteral("soon")}}}),
                  QStringLiteral("Reported · "));
     }
 
     void failedFirstLoadOffersTryAgain()
     {
         testing::EngineFixture f;
-        f.engine->setHook("GET", QStringLiteral("/threats"),
-                          standin::Hook{0, standin::Reply::error(503, QStringLiteral("The engine is busy.")), 1});
+        f.engine->setHook(
+            "GET", QStringLiteral("/threats"),
+            standin::Hook{0, standin::Reply::error(503, QStringLiteral("The engine is busy.")), 1});
         StatusController status(f.client.get());
         ThreatsPage page(&status);
         QSignalSpy loaded(&page, &ThreatsPage::loaded);
@@ -408,8 +447,9 @@ private slots:
         QCOMPARE(page.rows().size(), 2);
 
         // A later failed load keeps the lists.
-        f.engine->setHook("GET", QStringLiteral("/threats"),
-                          standin::Hook{0, standin::Reply::error(503, QStringLiteral("The engine is busy.")), 1});
+        f.engine->setHook(
+            "GET", QStringLiteral("/threats"),
+            standin::Hook{0, standin::Reply::error(503, QStringLiteral("The engine is busy.")), 1});
         testing::await(page.load());
         QCOMPARE(page.rows().size(), 2);
         QVERIFY(page.centreMessage().isEmpty());
@@ -421,12 +461,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("root");
-        QTest::newRow("nested") << "/Users/sam/a.exe" << "a.exe" << "/Users/sam" << false;
-        QTest::newRow("in root") << "/a.exe" << "a.exe" << "/" << true;
-        QTest::newRow("drive root") << "C:\\a.exe" << "a.exe" << "C:" << true;
-        QTest::newRow("windows") << "C:\\Users\\a.exe" << "a.exe" << "C:\\Users" << false;
-        QTest::newRow("bare") << "a.exe" << "a.exe" << "" << true;
-        QTest::newRow("ends in separator") << "/Users/sam/" << "" << "/Users/sam" << false;
+        QTest::newRow("nested") << "/Users/sam/a.exe"
+                                << "a.exe"
+                                << "/Users/sam" << false;
+        QTest::newRow("in root") << "/a.exe"
+                                 << "a.exe"
+                                 << "/" << true;
+        QTest::newRow("drive root") << "C:\\a.exe"
+                                    << "a.exe"
+                                    << "C:" << true;
+        QTest::newRow("windows") << "C:\\Users\\a.exe"
+                                 << "a.exe"
+                                 << "C:\\Users" << false;
+        QTest::newRow("bare") << "a.exe"
+                              << "a.exe"
+                              << "" << true;
+        QTest::newRow("ends in separator") << "/Users/sam/"
+                                           << ""
+                                           << "/Users/sam" << false;
     }
     void pathHelpers()
     {

@@ -1,5 +1,6 @@
-// The Threats and Quarantine pages with items and empty, light and dark, at the page area of a 1240 x 800 window
-// and of the 1000 x 660 minimum; the threats page also scrolled to its lower sections and after a failed load.
+// The Threats and Quarantine pages with items and empty, light and dark, at the page area of a 1240 x 800
+// window and of the 1000 x 660 minimum; the threats page also scrolled to its lower sections and after a
+// failed load.
 
 #include "screen_registry.h"
 
@@ -24,7 +25,10 @@ namespace {
 struct ListClient : EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> put(QJsonObject lists) { return send("PUT", QStringLiteral("/standin/threats"), lists); }
+    QCoro::Task<QJsonValue> put(QJsonObject lists)
+    {
+        return send("PUT", QStringLiteral("/standin/threats"), lists);
+    }
     QCoro::Task<QJsonValue> get(QString path) { return send("GET", path); }
 };
 
@@ -36,43 +40,48 @@ QString ago(qint64 seconds)
 QJsonObject threat(const QString &id, const QString &path, bool malicious, const QString &name,
                    const QString &sentence, const QString &source, qint64 foundAgo)
 {
-    QJsonObject result{{QStringLiteral("detections"),
-                        QJsonArray{QJsonObject{{QStringLiteral("engine"), QStringLiteral("signatures")},
-                                               {QStringLiteral("name"), name},
-                                               {QStringLiteral("detail"), QStringLiteral("Known pattern")}},
-                                   QJsonObject{{QStringLiteral("engine"), QStringLiteral("behaviour")},
-                                               {QStringLiteral("name"), QStringLiteral("Dropper")},
-                                               {QStringLiteral("detail"), QStringLiteral("Writes and starts programs")}}}}};
+    QJsonObject result{
+        {QStringLiteral("detections"),
+         QJsonArray{QJsonObject{{QStringLiteral("engine"), QStringLiteral("signatures")},
+                                {QStringLiteral("name"), name},
+                                {QStringLiteral("detail"), QStringLiteral("Known pattern")}},
+                    QJsonObject{{QStringLiteral("engine"), QStringLiteral("behaviour")},
+                                {QStringLiteral("name"), QStringLiteral("Dropper")},
+                                {QStringLiteral("detail"), QStringLiteral("Writes and starts programs")}}}}};
     if (!sentence.isEmpty())
         result.insert(QStringLiteral("explanation"), QJsonObject{{QStringLiteral("sentence"), sentence}});
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("path"), path},
-                       {QStringLiteral("verdict"), malicious ? QStringLiteral("malicious") : QStringLiteral("suspicious")},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("sha256"),
-                        QStringLiteral("275a021bbfb6489e54d471899f7db9d1663fc695ec2fe2a2c4538aabf651fd0f")},
-                       {QStringLiteral("found_at"), ago(foundAgo)},
-                       {QStringLiteral("source"), source},
-                       {QStringLiteral("result"), result}};
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("verdict"), malicious ? QStringLiteral("malicious") : QStringLiteral("suspicious")},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("sha256"),
+         QStringLiteral("275a021bbfb6489e54d471899f7db9d1663fc695ec2fe2a2c4538aabf651fd0f")},
+        {QStringLiteral("found_at"), ago(foundAgo)},
+        {QStringLiteral("source"), source},
+        {QStringLiteral("result"), result}};
 }
 
 QJsonObject lists()
 {
     QJsonArray threats{
-        threat(QStringLiteral("s1"), QStringLiteral("/Users/sam/Downloads/invoice_0425.pdf.app/Contents/MacOS/invoice"),
-               true, QStringLiteral("OSX.Trojan.Shlayer"),
+        threat(QStringLiteral("s1"),
+               QStringLiteral("/Users/sam/Downloads/invoice_0425.pdf.app/Contents/MacOS/invoice"), true,
+               QStringLiteral("OSX.Trojan.Shlayer"),
                QStringLiteral("Downloads and installs adware while pretending to be a document."),
                QStringLiteral("realtime"), 1800),
         threat(QStringLiteral("s2"), QStringLiteral("/Users/sam/Downloads/FreeConverterSetup.pkg"), false,
-               QStringLiteral("PUA.Adware.Bundler"), QStringLiteral("Installs extra programs you did not ask for."),
-               QStringLiteral("quick"), 7200),
+               QStringLiteral("PUA.Adware.Bundler"),
+               QStringLiteral("Installs extra programs you did not ask for."), QStringLiteral("quick"), 7200),
         threat(QStringLiteral("s3"), QStringLiteral("/Users/sam/Projects/tools/<b>keygen & crack.py"), false,
                QStringLiteral("Heuristic.Suspicious.Script"), QString(), QStringLiteral("full"), 86400),
     };
     QJsonArray history;
     const char *statuses[] = {"ignored", "resolved", "deleted", "allowed", "quarantined", "quarantined"};
-    const char *files[] = {"/Users/sam/Desktop/old_flash_installer.dmg", "/Users/sam/Downloads/setup_helper.pkg",
-                           "/Users/sam/Downloads/crack_tool.dmg", "/Applications/LabTool.app",
+    const char *files[] = {"/Users/sam/Desktop/old_flash_installer.dmg",
+                           "/Users/sam/Downloads/setup_helper.pkg",
+                           "/Users/sam/Downloads/crack_tool.dmg",
+                           "/Applications/LabTool.app",
                            "/Users/sam/Library/LaunchAgents/com.update.helper.plist",
                            "/private/tmp/.hidden/miner"};
     for (int i = 0; i < 6; ++i)
@@ -81,18 +90,22 @@ QJsonObject lists()
                                    {QStringLiteral("found_at"), ago((9 - i) * 86400 + 600)},
                                    {QStringLiteral("handled_at"), ago((9 - i) * 86400)}});
     QJsonArray trusted{
-        QJsonObject{{QStringLiteral("sha256"), QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")},
-                    {QStringLiteral("paths"), QJsonArray{QStringLiteral("/Applications/LabTool.app/Contents/MacOS/LabTool"),
-                                                         QStringLiteral("/Users/sam/Backups/LabTool.app/Contents/MacOS/LabTool"),
-                                                         QStringLiteral("/Volumes/Backup/LabTool")}},
+        QJsonObject{{QStringLiteral("sha256"),
+                     QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")},
+                    {QStringLiteral("paths"),
+                     QJsonArray{QStringLiteral("/Applications/LabTool.app/Contents/MacOS/LabTool"),
+                                QStringLiteral("/Users/sam/Backups/LabTool.app/Contents/MacOS/LabTool"),
+                                QStringLiteral("/Volumes/Backup/LabTool")}},
                     {QStringLiteral("added_at"), ago(20 * 86400)}},
-        QJsonObject{{QStringLiteral("sha256"), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")},
+        QJsonObject{{QStringLiteral("sha256"),
+                     QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")},
                     {QStringLiteral("added_at"), ago(3 * 86400)}}};
     QJsonArray quarantine;
     const char *names[] = {"OSX.Trojan.Shlayer", "OSX.Adware.Pirrit", "<b>Heuristic</b>.Packed"};
     const char *paths[] = {"/Users/sam/Downloads/crack_tool.dmg",
                            "/Users/sam/Library/LaunchAgents/com.update.helper.plist",
-                           "/Users/sam/Downloads/a very long folder name that goes on/and on/<i>video</i>_player_setup_final_v2.pkg"};
+                           "/Users/sam/Downloads/a very long folder name that goes on/and "
+                           "on/<i>video</i>_player_setup_final_v2.pkg"};
     for (int i = 0; i < 3; ++i)
         quarantine.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("sq%1").arg(i)},
                                       {QStringLiteral("original_path"), QLatin1String(paths[i])},
@@ -120,10 +133,11 @@ QJsonObject currentLists(ListClient &client)
     QJsonArray oldestFirst;
     for (qsizetype i = history.size() - 1; i >= 0; --i)
         oldestFirst.append(history.at(i));
-    return QJsonObject{{QStringLiteral("threats"), testing::await(client.get(QStringLiteral("/threats")))},
-                       {QStringLiteral("history"), oldestFirst},
-                       {QStringLiteral("trusted"), testing::await(client.get(QStringLiteral("/trusted")))},
-                       {QStringLiteral("quarantine"), testing::await(client.get(QStringLiteral("/quarantine")))}};
+    return QJsonObject{
+        {QStringLiteral("threats"), testing::await(client.get(QStringLiteral("/threats")))},
+        {QStringLiteral("history"), oldestFirst},
+        {QStringLiteral("trusted"), testing::await(client.get(QStringLiteral("/trusted")))},
+        {QStringLiteral("quarantine"), testing::await(client.get(QStringLiteral("/quarantine")))}};
 }
 
 struct Size
@@ -132,7 +146,8 @@ struct Size
     QString name;
 };
 
-const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")}, {QSize(756, 576), QStringLiteral("small")}};
+const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")},
+                       {QSize(756, 576), QStringLiteral("small")}};
 
 } // namespace
 
@@ -147,7 +162,8 @@ VANTEL_SCREENS(threats)
         const QString fill = full ? QStringLiteral("items") : QStringLiteral("empty");
         for (const Size &size : kSizes) {
             for (const bool dark : {false, true}) {
-                const QString suffix = fill + QLatin1Char('_') + size.name + QLatin1Char('_') + screens::themeName(dark);
+                const QString suffix =
+                    fill + QLatin1Char('_') + size.name + QLatin1Char('_') + screens::themeName(dark);
 
                 // Threats: the top, with the first row's details unfolded and one threat ticked.
                 for (const bool scrolled : {false, true}) {
@@ -172,7 +188,9 @@ VANTEL_SCREENS(threats)
                     if (scrolled)
                         page->scrollArea()->verticalScrollBar()->setValue(
                             page->scrollArea()->verticalScrollBar()->maximum());
-                    ctx.shoot(stage, QStringLiteral("threats_") + suffix + (scrolled ? QStringLiteral("_lower") : QString()),
+                    ctx.shoot(stage,
+                              QStringLiteral("threats_") + suffix +
+                                  (scrolled ? QStringLiteral("_lower") : QString()),
                               500);
                 }
 
@@ -186,16 +204,21 @@ VANTEL_SCREENS(threats)
 
     // A first load that failed: the message and a way to try again.
     for (const bool dark : {false, true}) {
-        engine.setHook("GET", QStringLiteral("/threats"),
-                       standin::Hook{0, standin::Reply::error(503, QStringLiteral("The engine is updating its signatures.")), 1});
-        engine.setHook("GET", QStringLiteral("/quarantine"),
-                       standin::Hook{0, standin::Reply::error(503, QStringLiteral("The engine is updating its signatures.")), 1});
+        engine.setHook(
+            "GET", QStringLiteral("/threats"),
+            standin::Hook{
+                0, standin::Reply::error(503, QStringLiteral("The engine is updating its signatures.")), 1});
+        engine.setHook(
+            "GET", QStringLiteral("/quarantine"),
+            standin::Hook{
+                0, standin::Reply::error(503, QStringLiteral("The engine is updating its signatures.")), 1});
         auto *host = new QWidget;
         auto *status = new StatusController(&ctx.client(), host);
         auto *layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new ThreatsPage(status, host));
-        ctx.shoot(ctx.stage(host, dark, kSizes[1].size, 0), QStringLiteral("threats_failed_") + screens::themeName(dark), 500);
+        ctx.shoot(ctx.stage(host, dark, kSizes[1].size, 0),
+                  QStringLiteral("threats_failed_") + screens::themeName(dark), 500);
         ctx.shoot(ctx.stage(new QuarantinePage(&ctx.client()), dark, kSizes[1].size, 0),
                   QStringLiteral("quarantine_failed_") + screens::themeName(dark), 500);
     }

@@ -49,8 +49,8 @@ protected:
 
 // ---- QuarantineCard ----
 
-QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()> restore, std::function<void()> remove,
-                               QWidget *parent)
+QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()> restore,
+                               std::function<void()> remove, QWidget *parent)
     : GlassPanel(nullptr, QMargins(18, 16, 12, 16), parent), m_item(item)
 {
     setObjectName(QStringLiteral("quarantineCard"));
@@ -88,9 +88,10 @@ QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()>
     QAction *deleteAction = m_menu->addAction(QStringLiteral("Delete for good"));
     deleteAction->setObjectName(QStringLiteral("deleteForGood"));
     connect(deleteAction, &QAction::triggered, this, [remove] { remove(); });
-    m_menuButton = new ActionButton(QString(), QStringLiteral("more_vert_rounded"), ActionButton::Style::Text, [this] {
-        m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
-    });
+    m_menuButton =
+        new ActionButton(QString(), QStringLiteral("more_vert_rounded"), ActionButton::Style::Text, [this] {
+            m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        });
     m_menuButton->setObjectName(QStringLiteral("quarantineMenuButton"));
     m_menuButton->setAccessibleName(QStringLiteral("Actions"));
     m_menuButton->setToolTip(QStringLiteral("Restore or delete"));
@@ -163,7 +164,8 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     m_count->setObjectName(QStringLiteral("quarantineCount"));
     m_count->setWrap(false);
     top->addWidget(m_count, 1, Qt::AlignVCenter);
-    m_refresh = new ActionButton(QStringLiteral("Refresh"), QStringLiteral("refresh_rounded"), ActionButton::Style::Text,
+    m_refresh = new ActionButton(QStringLiteral("Refresh"), QStringLiteral("refresh_rounded"),
+                                 ActionButton::Style::Text,
                                  [this] { runInBackground(reload(), QStringLiteral("quarantine")); });
     m_refresh->setObjectName(QStringLiteral("quarantineRefresh"));
     top->addWidget(m_refresh, 0, Qt::AlignVCenter);
@@ -179,7 +181,8 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     emptyTitle->setFont(AppTheme::brand(18, 700));
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(emptyTitle);
-    auto *emptyLine = new Text(QStringLiteral("Threats Vantel isolates will appear here."), 14, 400, Ink::Muted);
+    auto *emptyLine =
+        new Text(QStringLiteral("Threats Vantel isolates will appear here."), 14, 400, Ink::Muted);
     emptyLine->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(emptyLine);
     auto *emptyPanel = new GlassPanel(emptyContent, QMargins(24, 28, 24, 28));
@@ -234,8 +237,9 @@ QCoro::Task<> QuarantinePage::reload()
 QCoro::Task<> QuarantinePage::confirmRestore(QuarantineItem item)
 {
     QPointer<QuarantinePage> self(this);
-    const QString text = item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
-                         QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file.");
+    const QString text =
+        item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
+        QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file.");
     QCoro::Task<bool> asking =
         threats::askFirst(this, QStringLiteral("Restore this file?"), text, QStringLiteral("Restore"));
     const bool yes = co_await std::move(asking);
@@ -280,7 +284,8 @@ void QuarantinePage::sync()
         return;
 
     const QList<QuarantineItem> &items = *m_items;
-    m_count->setText(items.size() == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(items.size()));
+    m_count->setText(items.size() == 1 ? QStringLiteral("1 item")
+                                       : QStringLiteral("%1 items").arg(items.size()));
     m_empty->setVisible(items.isEmpty());
     if (items == m_shown && m_cards.size() == items.size())
         return;

@@ -24,8 +24,8 @@ namespace vantel {
 class EngineClient;
 class EntranceFade;
 
-// One quarantined file: a lock, the threat name, where the file came from, when it was locked away, and a menu
-// with "Restore" and "Delete for good".
+// One quarantined file: a lock, the threat name, where the file came from, when it was locked away, and a
+// menu with "Restore" and "Delete for good".
 class QuarantineCard : public GlassPanel
 {
     Q_OBJECT

@@ -22,8 +22,8 @@ struct Answer
     std::coroutine_handle<> waiter;
 };
 
-// Records the first answer and resumes the waiting coroutine from the event loop, once the dialog's own signal
-// has returned.
+// Records the first answer and resumes the waiting coroutine from the event loop, once the dialog's own
+// signal has returned.
 void settle(const std::shared_ptr<Answer> &answer, bool yes)
 {
     if (answer->settled)
@@ -55,7 +55,8 @@ QCoro::Task<bool> askFirst(QWidget *context, QString title, QString text, QStrin
     QPointer<cards::ConfirmDialog> dialog = new cards::ConfirmDialog(host, title, text, action, danger);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [answer](int result) { settle(answer, result == QDialog::Accepted); });
-    QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(), [answer] { settle(answer, false); });
+    QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(),
+                     [answer] { settle(answer, false); });
     dialog->open();
     Waiter waiter{answer};
     const bool yes = co_await waiter;

@@ -84,7 +84,8 @@ bool isDangerous(const QJsonObject &threat)
 
 QString explanation(const QJsonObject &threat)
 {
-    const QJsonObject why = mapOf(mapOf(threat.value(QStringLiteral("result"))).value(QStringLiteral("explanation")));
+    const QJsonObject why =
+        mapOf(mapOf(threat.value(QStringLiteral("result"))).value(QStringLiteral("explanation")));
     const QJsonValue sentence = why.value(QStringLiteral("sentence"));
     if (sentence.isString())
         return sentence.toString();
@@ -103,7 +104,8 @@ QList<QPair<QString, QString>> detailLines(const QJsonObject &threat)
     for (const QJsonValue &d : detections) {
         const QJsonObject det = mapOf(d);
         lines.append({QStringLiteral("Found by ") + textOf(det, QStringLiteral("engine")),
-                      textOf(det, QStringLiteral("name")) + QStringLiteral(": ") + textOf(det, QStringLiteral("detail"))});
+                      textOf(det, QStringLiteral("name")) + QStringLiteral(": ") +
+                          textOf(det, QStringLiteral("detail"))});
     }
     if (threat.value(QStringLiteral("sha256")).isString())
         lines.append({QStringLiteral("Fingerprint (SHA-256)"), textOf(threat, QStringLiteral("sha256"))});
@@ -153,7 +155,8 @@ QString blockedTip(const Blocked &b)
             return textOf(b.entry, QStringLiteral("path"));
         return textOf(b.entry, QStringLiteral("exe"));
     }
-    return textOf(b.entry, QStringLiteral("process")) + QStringLiteral(": ") + textOf(b.entry, QStringLiteral("why"));
+    return textOf(b.entry, QStringLiteral("process")) + QStringLiteral(": ") +
+           textOf(b.entry, QStringLiteral("why"));
 }
 
 QString blockedState(const QString &action)
@@ -197,14 +200,17 @@ HistoryLook historyLook(const QString &status)
     if (status == QLatin1String("ignored"))
         return {QStringLiteral("Ignored"), Ink::Muted, QStringLiteral("visibility_off_outlined")};
     if (status == QLatin1String("resolved"))
-        return {QStringLiteral("No longer a threat"), Ink::Success, QStringLiteral("check_circle_outline_rounded")};
-    return {QStringLiteral("File no longer there"), Ink::Muted, QStringLiteral("remove_circle_outline_rounded")};
+        return {QStringLiteral("No longer a threat"), Ink::Success,
+                QStringLiteral("check_circle_outline_rounded")};
+    return {QStringLiteral("File no longer there"), Ink::Muted,
+            QStringLiteral("remove_circle_outline_rounded")};
 }
 
 QString historyLine(const QJsonObject &entry)
 {
     const QJsonValue handled = entry.value(QStringLiteral("handled_at"));
-    const QJsonValue at = handled.isUndefined() || handled.isNull() ? entry.value(QStringLiteral("found_at")) : handled;
+    const QJsonValue at =
+        handled.isUndefined() || handled.isNull() ? entry.value(QStringLiteral("found_at")) : handled;
     return historyLook(textOf(entry, QStringLiteral("status"))).label + QStringLiteral(" · ") + when(at);
 }
 
@@ -223,8 +229,10 @@ QString recheckMessage(qint64 r, qint64 s)
 QString appliedMessage(const QString &action, int n)
 {
     if (action == QLatin1String("quarantine"))
-        return n == 1 ? QStringLiteral("1 threat is locked away in Quarantine. You can restore from there.")
-                      : QStringLiteral("%1 threats are locked away in Quarantine. You can restore from there.").arg(n);
+        return n == 1
+                   ? QStringLiteral("1 threat is locked away in Quarantine. You can restore from there.")
+                   : QStringLiteral("%1 threats are locked away in Quarantine. You can restore from there.")
+                         .arg(n);
     if (action == QLatin1String("delete"))
         return QStringLiteral("%1 deleted.").arg(n);
     if (action == QLatin1String("allow"))
@@ -248,16 +256,18 @@ std::optional<Question> applyQuestion(const QString &action, int count, const QS
                         QStringLiteral("Deleted for good. Quarantine is safer if you might need it again."),
                         QStringLiteral("Delete"), true};
     if (action == QLatin1String("allow"))
-        return Question{QStringLiteral("Trust %1?").arg(label),
-                        QStringLiteral("Vantel stops warning about %1. Only do this if you know where it came from.")
-                            .arg(one ? QStringLiteral("this exact file") : QStringLiteral("these exact files")),
-                        QStringLiteral("Trust"), false};
+        return Question{
+            QStringLiteral("Trust %1?").arg(label),
+            QStringLiteral("Vantel stops warning about %1. Only do this if you know where it came from.")
+                .arg(one ? QStringLiteral("this exact file") : QStringLiteral("these exact files")),
+            QStringLiteral("Trust"), false};
     if (action == QLatin1String("ignore"))
-        return Question{QStringLiteral("Ignore %1?").arg(label),
-                        QStringLiteral("Hidden from this list for now. If a later scan finds %1 again, Vantel will ask "
-                                       "again.")
-                            .arg(one ? QStringLiteral("it") : QStringLiteral("them")),
-                        QStringLiteral("Ignore"), false};
+        return Question{
+            QStringLiteral("Ignore %1?").arg(label),
+            QStringLiteral("Hidden from this list for now. If a later scan finds %1 again, Vantel will ask "
+                           "again.")
+                .arg(one ? QStringLiteral("it") : QStringLiteral("them")),
+            QStringLiteral("Ignore"), false};
     return std::nullopt;
 }
 
@@ -310,7 +320,8 @@ void TickBox::paintEvent(QPaintEvent *)
     p.setBrush(primary);
     p.drawRoundedRect(box, 5, 5);
     const bool dark = ShieldColors::isDarkPalette(this);
-    p.setPen(QPen(dark ? QColor(0x0F, 0x1E, 0x33) : QColor(Qt::white), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(dark ? QColor(0x0F, 0x1E, 0x33) : QColor(Qt::white), 2.2, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
     const QPointF c = box.center();
     if (checkState() == Qt::PartiallyChecked) {
         p.drawLine(QPointF(c.x() - 4.5, c.y()), QPointF(c.x() + 4.5, c.y()));
@@ -466,17 +477,16 @@ ThreatRow::ThreatRow(const QJsonObject &threat, Actions actions, QWidget *parent
                 m_actions.apply(action);
         };
     };
-    m_fix = new ActionButton(QStringLiteral("Fix"), QStringLiteral("healing_rounded"), ActionButton::Style::Tonal,
-                             act(QStringLiteral("quarantine")));
+    m_fix = new ActionButton(QStringLiteral("Fix"), QStringLiteral("healing_rounded"),
+                             ActionButton::Style::Tonal, act(QStringLiteral("quarantine")));
     m_fix->setInk(Ink::Danger);
     m_ignore = new ActionButton(QStringLiteral("Ignore"), QStringLiteral("visibility_off_rounded"),
                                 ActionButton::Style::Text, act(QStringLiteral("ignore")));
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("safeMenu"));
     m_safe = new ActionButton(QStringLiteral("It's safe"), QStringLiteral("verified_user_outlined"),
-                              ActionButton::Style::Text, [this] {
-                                  m_menu->popup(m_safe->mapToGlobal(QPoint(0, m_safe->height())));
-                              });
+                              ActionButton::Style::Text,
+                              [this] { m_menu->popup(m_safe->mapToGlobal(QPoint(0, m_safe->height()))); });
     m_safe->setToolTip(QStringLiteral("Mark as safe"));
     m_delete = new ActionButton(QStringLiteral("Delete"), QStringLiteral("delete_outline_rounded"),
                                 ActionButton::Style::Text, act(QStringLiteral("delete")));
@@ -540,7 +550,8 @@ void ThreatRow::fillMenu()
     }
     const QJsonValue name = m_threat.value(QStringLiteral("name"));
     if (name.isString()) {
-        QAction *never = m_menu->addAction(menuText(QStringLiteral("Never report \"%1\"").arg(name.toString())));
+        QAction *never =
+            m_menu->addAction(menuText(QStringLiteral("Never report \"%1\"").arg(name.toString())));
         never->setObjectName(QStringLiteral("excludeThreat"));
         connect(never, &QAction::triggered, this, [this] {
             if (m_actions.exclude)
@@ -604,7 +615,8 @@ void ThreatRow::setUnfolded(bool unfolded)
     m_unfolded = unfolded;
     m_detailsBox->setVisible(unfolded);
     m_details->setLabel(unfolded ? QStringLiteral("Hide details") : QStringLiteral("Details"));
-    m_details->setIconName(unfolded ? QStringLiteral("expand_less_rounded") : QStringLiteral("expand_more_rounded"));
+    m_details->setIconName(unfolded ? QStringLiteral("expand_less_rounded")
+                                    : QStringLiteral("expand_more_rounded"));
 }
 
 QString ThreatRow::nameText() const
@@ -631,7 +643,8 @@ QList<QPair<QString, QString>> ThreatRow::shownDetails() const
         auto *l = m_detailsGrid->itemAtPosition(r, 0);
         auto *v = m_detailsGrid->itemAtPosition(r, 1);
         if (l && v)
-            out.append({static_cast<QLabel *>(l->widget())->text(), static_cast<QLabel *>(v->widget())->text()});
+            out.append(
+                {static_cast<QLabel *>(l->widget())->text(), static_cast<QLabel *>(v->widget())->text()});
     }
     return out;
 }
@@ -676,8 +689,8 @@ QString TrustedRow::line() const
 
 // ---- ListLine ----
 
-ListLine::ListLine(const QString &icon, Ink ink, const QString &title, const QString &note, const QString &tip,
-                   QWidget *parent)
+ListLine::ListLine(const QString &icon, Ink ink, const QString &title, const QString &note,
+                   const QString &tip, QWidget *parent)
     : QWidget(parent), m_tip(tip)
 {
     auto *row = new QHBoxLayout(this);

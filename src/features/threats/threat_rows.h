@@ -1,6 +1,7 @@
 #pragma once
-// The pieces of the Threats page: the texts it derives from the engine's loose threat, history, trust and guard
-// entries, and the rows that show them (open threats, trusted files, blocked entries, dealt-with threats).
+// The pieces of the Threats page: the texts it derives from the engine's loose threat, history, trust and
+// guard entries, and the rows that show them (open threats, trusted files, blocked entries, dealt-with
+// threats).
 
 #include "core/widgets/glass_panel.h"
 #include "features/dashboard/card_kit.h"
@@ -25,7 +26,8 @@ namespace vantel::threats {
 QString fileName(const QString &path);
 // The folder that holds the file: the path without its last component, "/" for a file in the root.
 QString folderOf(const QString &path);
-// Whether excluding the folder would exclude a whole drive: the root "/", a drive root ("C:", "C:\") or nothing.
+// Whether excluding the folder would exclude a whole drive: the root "/", a drive root ("C:", "C:\") or
+// nothing.
 bool isRootFolder(const QString &folder);
 // An engine time as "day/month" and the clock ("17/12 9:05 PM"); empty when absent or not a time.
 QString when(const QJsonValue &value);

@@ -124,13 +124,14 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
                                       ActionButton::Style::Text,
                                       [this] { runInBackground(clearBlocked(), QStringLiteral("threats")); });
     m_clearBlocked->setObjectName(QStringLiteral("clearBlocked"));
-    m_clearHistory = new ActionButton(QStringLiteral("Clear old threats"), QStringLiteral("cleaning_services_rounded"),
-                                      ActionButton::Style::Text,
+    m_clearHistory = new ActionButton(QStringLiteral("Clear old threats"),
+                                      QStringLiteral("cleaning_services_rounded"), ActionButton::Style::Text,
                                       [this] { runInBackground(clearHistory(), QStringLiteral("threats")); });
     m_clearHistory->setObjectName(QStringLiteral("clearHistory"));
-    m_trustedBox = section(QStringLiteral("Trusted by you"),
-                           QStringLiteral("Vantel never warns about these exact files. Untrust one to check it again."),
-                           nullptr, &m_trustedList, false);
+    m_trustedBox =
+        section(QStringLiteral("Trusted by you"),
+                QStringLiteral("Vantel never warns about these exact files. Untrust one to check it again."),
+                nullptr, &m_trustedList, false);
     m_blockedBox = section(QStringLiteral("Blocked by behaviour protection"), QString(), m_clearBlocked,
                            &m_blockedList, true);
     m_historyBox = section(QStringLiteral("Dealt with"), QString(), m_clearHistory, &m_historyList, true);
@@ -180,8 +181,8 @@ QWidget *ThreatsPage::buildHeader()
     title->setObjectName(QStringLiteral("allClearTitle"));
     texts->addWidget(title);
     auto *line = new Text(
-        QStringLiteral("No threats need your attention. Everything Vantel found has been dealt with."), 14, 400,
-        Ink::Muted);
+        QStringLiteral("No threats need your attention. Everything Vantel found has been dealt with."), 14,
+        400, Ink::Muted);
     line->setLineHeight(1.4);
     texts->addWidget(line);
     texts->addSpacing(6);
@@ -222,18 +223,15 @@ QWidget *ThreatsPage::buildHeader()
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(32, 0, 0, 0);
     buttons->setSpacing(10);
-    m_fixAll = new ActionButton(QStringLiteral("Fix all"), QStringLiteral("healing_rounded"),
-                                ActionButton::Style::Filled, [this] {
-                                    runInBackground(apply(targets(), QStringLiteral("quarantine")),
-                                                    QStringLiteral("threats"));
-                                });
+    m_fixAll = new ActionButton(
+        QStringLiteral("Fix all"), QStringLiteral("healing_rounded"), ActionButton::Style::Filled, [this] {
+            runInBackground(apply(targets(), QStringLiteral("quarantine")), QStringLiteral("threats"));
+        });
     m_fixAll->setInk(Ink::Danger);
     m_fixAll->setObjectName(QStringLiteral("fixAll"));
-    m_ignoreAll = new ActionButton(QStringLiteral("Ignore all"), QStringLiteral("visibility_off_rounded"),
-                                   ActionButton::Style::Outlined, [this] {
-                                       runInBackground(apply(targets(), QStringLiteral("ignore")),
-                                                       QStringLiteral("threats"));
-                                   });
+    m_ignoreAll = new ActionButton(
+        QStringLiteral("Ignore all"), QStringLiteral("visibility_off_rounded"), ActionButton::Style::Outlined,
+        [this] { runInBackground(apply(targets(), QStringLiteral("ignore")), QStringLiteral("threats")); });
     m_ignoreAll->setObjectName(QStringLiteral("ignoreAll"));
     m_check = new ActionButton(QStringLiteral("Check again"), QStringLiteral("refresh_rounded"),
                                ActionButton::Style::Outlined,
@@ -315,11 +313,12 @@ QCoro::Task<> ThreatsPage::load()
                                                .toObject()
                                                .value(QStringLiteral("catches"))))
             blocked.append({QStringLiteral("credential"), e});
-        for (const QJsonObject &e :
-             mapsOf(guards.value(QStringLiteral("attack_blocker")).toObject().value(QStringLiteral("alerts"))))
+        for (const QJsonObject &e : mapsOf(
+                 guards.value(QStringLiteral("attack_blocker")).toObject().value(QStringLiteral("alerts"))))
             blocked.append({QStringLiteral("attack"), e});
         std::stable_sort(blocked.begin(), blocked.end(), [](const Blocked &a, const Blocked &b) {
-            return a.entry.value(QStringLiteral("at")).toString() > b.entry.value(QStringLiteral("at")).toString();
+            return a.entry.value(QStringLiteral("at")).toString() >
+                   b.entry.value(QStringLiteral("at")).toString();
         });
         m_blocked = std::move(blocked);
         QSet<QString> openIds;
@@ -431,8 +430,8 @@ QCoro::Task<> ThreatsPage::checkAgain()
         const QStringList ids = m_chosen;
         QCoro::Task<QJsonObject> call = c->recheckThreats(ids);
         const QJsonObject answer = co_await std::move(call);
-        const QString message =
-            recheckMessage(countOf(answer, QStringLiteral("resolved")), countOf(answer, QStringLiteral("still_threats")));
+        const QString message = recheckMessage(countOf(answer, QStringLiteral("resolved")),
+                                               countOf(answer, QStringLiteral("still_threats")));
         toast(host, message, ToastKind::Info, QStringLiteral("Checked"));
         if (self)
             co_await load();
@@ -462,13 +461,15 @@ QCoro::Task<> ThreatsPage::exclude(QJsonObject threat, QString how)
     if (!folder && name.isEmpty())
         co_return;
     const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
-    const QString title = folder ? QStringLiteral("Exclude this folder?") : QStringLiteral("Never report %1?").arg(quoted);
-    const QString body = folder ? QStringLiteral("Vantel won't scan or warn about anything in %1. Only do this for a "
-                                                 "folder you trust.")
-                                      .arg(where)
-                                : QStringLiteral("Vantel stops reporting anything detected as %1, on every file. You "
-                                                 "can undo this in Settings.")
-                                      .arg(quoted);
+    const QString title =
+        folder ? QStringLiteral("Exclude this folder?") : QStringLiteral("Never report %1?").arg(quoted);
+    const QString body =
+        folder ? QStringLiteral("Vantel won't scan or warn about anything in %1. Only do this for a "
+                                "folder you trust.")
+                     .arg(where)
+               : QStringLiteral("Vantel stops reporting anything detected as %1, on every file. You "
+                                "can undo this in Settings.")
+                     .arg(quoted);
     QCoro::Task<bool> asking = confirm(title, body, QStringLiteral("Exclude"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
@@ -498,8 +499,9 @@ QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
     QPointer<StatusController> status = m_status;
     QCoro::Task<bool> asking = confirm(
         QStringLiteral("Stop trusting %1?").arg(title),
-        QStringLiteral("Vantel will treat it as a threat again: scans and real-time protection report it, and it "
-                       "goes back on your list to fix."),
+        QStringLiteral(
+            "Vantel will treat it as a threat again: scans and real-time protection report it, and it "
+            "goes back on your list to fix."),
         QStringLiteral("Untrust"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
@@ -535,7 +537,8 @@ QCoro::Task<> ThreatsPage::clearBlocked()
     try {
         QCoro::Task<qint64> call = c->clearGuards();
         const qint64 n = co_await std::move(call);
-        toast(host, n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
+        toast(host,
+              n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
               ToastKind::Success);
     } catch (const EngineException &e) {
         toast(host, e.message(), ToastKind::Error);
@@ -550,10 +553,11 @@ QCoro::Task<> ThreatsPage::clearHistory()
     if (m_busy)
         co_return;
     QPointer<ThreatsPage> self(this);
-    QCoro::Task<bool> asking = confirm(QStringLiteral("Clear old threats?"),
-                                       QStringLiteral("The list of threats already dealt with is emptied. Quarantined "
-                                                      "files stay in Quarantine, and files you trust stay trusted."),
-                                       QStringLiteral("Clear"));
+    QCoro::Task<bool> asking =
+        confirm(QStringLiteral("Clear old threats?"),
+                QStringLiteral("The list of threats already dealt with is emptied. Quarantined "
+                               "files stay in Quarantine, and files you trust stay trusted."),
+                QStringLiteral("Clear"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
@@ -564,7 +568,9 @@ QCoro::Task<> ThreatsPage::clearHistory()
     try {
         QCoro::Task<qint64> call = c->clearThreatHistory();
         const qint64 n = co_await std::move(call);
-        toast(host, n == 1 ? QStringLiteral("Cleared 1 old entry.") : QStringLiteral("Cleared %1 old entries.").arg(n),
+        toast(host,
+              n == 1 ? QStringLiteral("Cleared 1 old entry.")
+                     : QStringLiteral("Cleared %1 old entries.").arg(n),
               ToastKind::Success);
     } catch (const EngineException &e) {
         toast(host, e.message(), ToastKind::Error);
@@ -633,8 +639,8 @@ void ThreatsPage::sync()
     // Keyboard order follows the screen: header, rows, then the sections.
     QList<QWidget *> chain{m_allTick, m_fixAll, m_ignoreAll, m_check};
     for (ThreatRow *row : m_rowOrder)
-        chain << row->tickBox() << row->fixButton() << row->ignoreButton() << row->safeButton() << row->deleteButton()
-              << row->detailsButton();
+        chain << row->tickBox() << row->fixButton() << row->ignoreButton() << row->safeButton()
+              << row->deleteButton() << row->detailsButton();
     for (TrustedRow *row : trustedRows())
         chain << row->untrustButton();
     chain << m_clearBlocked << m_clearHistory;
@@ -650,10 +656,10 @@ void ThreatsPage::syncHeader()
     m_openHeader->setVisible(!clear);
     if (m_guard)
         m_guard->setActive(clear);
-    m_stopped->setValue(int(m_history.size()),
-                        m_history.size() == 1 ? QStringLiteral("threat stopped") : QStringLiteral("threats stopped"));
-    m_trustedChip->setValue(int(m_trusted.size()),
-                            m_trusted.size() == 1 ? QStringLiteral("file you trust") : QStringLiteral("files you trust"));
+    m_stopped->setValue(int(m_history.size()), m_history.size() == 1 ? QStringLiteral("threat stopped")
+                                                                     : QStringLiteral("threats stopped"));
+    m_trustedChip->setValue(int(m_trusted.size()), m_trusted.size() == 1 ? QStringLiteral("file you trust")
+                                                                         : QStringLiteral("files you trust"));
     if (clear)
         return;
 
@@ -664,16 +670,19 @@ void ThreatsPage::syncHeader()
     m_allTick->setState(k == 0 ? Qt::Unchecked : k == n ? Qt::Checked : Qt::PartiallyChecked);
     m_title->setText(n == 1 ? QStringLiteral("1 threat needs your decision")
                             : QStringLiteral("%1 threats need your decision").arg(n));
-    m_line->setText(k > 0 ? QStringLiteral("%1 chosen").arg(k)
-                          : QStringLiteral("Fix locks them away in Quarantine, where they can't run. Tick some to act "
-                                           "on just those."));
+    m_line->setText(
+        k > 0 ? QStringLiteral("%1 chosen").arg(k)
+              : QStringLiteral("Fix locks them away in Quarantine, where they can't run. Tick some to act "
+                               "on just those."));
     m_fixAll->setLabel(k > 0 ? QStringLiteral("Fix %1").arg(k) : QStringLiteral("Fix all"));
     m_ignoreAll->setLabel(k > 0 ? QStringLiteral("Ignore %1").arg(k) : QStringLiteral("Ignore all"));
     m_check->setLabel(k > 0 ? QStringLiteral("Check %1 again").arg(k) : QStringLiteral("Check again"));
 
     const bool fromHeader = m_busy && m_runningRow.isEmpty();
-    m_fixAll->setBusy(fromHeader && m_runningAction == QLatin1String("quarantine"), QStringLiteral("Fixing…"));
-    m_ignoreAll->setBusy(fromHeader && m_runningAction == QLatin1String("ignore"), QStringLiteral("Ignoring…"));
+    m_fixAll->setBusy(fromHeader && m_runningAction == QLatin1String("quarantine"),
+                      QStringLiteral("Fixing…"));
+    m_ignoreAll->setBusy(fromHeader && m_runningAction == QLatin1String("ignore"),
+                         QStringLiteral("Ignoring…"));
     m_fixAll->setEnabled(!m_busy || m_fixAll->busy());
     m_ignoreAll->setEnabled(!m_busy || m_ignoreAll->busy());
     m_check->setBusy(m_checking, QStringLiteral("Checking…"));
@@ -758,8 +767,8 @@ void ThreatsPage::syncSections()
         clearLayout(m_blockedList);
         for (const Blocked &b : m_blocked) {
             const QString action = textOf(b.entry, QStringLiteral("action"));
-            m_blockedList->addWidget(new ListLine(QStringLiteral("block_rounded"), blockedInk(action), blockedTitle(b),
-                                                  blockedLine(b), blockedTip(b)));
+            m_blockedList->addWidget(new ListLine(QStringLiteral("block_rounded"), blockedInk(action),
+                                                  blockedTitle(b), blockedLine(b), blockedTip(b)));
         }
         m_shownBlocked = blockedData;
     }
@@ -769,7 +778,8 @@ void ThreatsPage::syncSections()
         for (const QJsonObject &entry : historyShown) {
             const HistoryLook look = historyLook(textOf(entry, QStringLiteral("status")));
             const QString path = textOf(entry, QStringLiteral("path"));
-            m_historyList->addWidget(new ListLine(look.icon, look.ink, fileName(path), historyLine(entry), path));
+            m_historyList->addWidget(
+                new ListLine(look.icon, look.ink, fileName(path), historyLine(entry), path));
         }
         m_shownHistory = historyShown;
     }

@@ -1,9 +1,9 @@
 #pragma once
-// The Threats page: the threats the engine found that wait for the person's decision, with actions on one, on the
-// ticked ones or on all of them (fix into quarantine, ignore, trust, delete, check again, exclude a folder or a
-// detection name); below them the trusted files, the entries behaviour protection blocked and the threats
-// already dealt with. The page holds nothing beyond the engine's latest lists: it reads them when it is made and
-// after each of its actions.
+// The Threats page: the threats the engine found that wait for the person's decision, with actions on one, on
+// the ticked ones or on all of them (fix into quarantine, ignore, trust, delete, check again, exclude a
+// folder or a detection name); below them the trusted files, the entries behaviour protection blocked and the
+// threats already dealt with. The page holds nothing beyond the engine's latest lists: it reads them when it
+// is made and after each of its actions.
 
 #include "features/threats/threat_rows.h"
 
@@ -32,8 +32,8 @@ class ThreatsPage : public QWidget
 {
     Q_OBJECT
 public:
-    // The page reaches the engine through the controller's client and refreshes the controller where protection
-    // may have changed.
+    // The page reaches the engine through the controller's client and refreshes the controller where
+    // protection may have changed.
     explicit ThreatsPage(StatusController *status, QWidget *parent = nullptr);
     ~ThreatsPage() override;
 
@@ -105,8 +105,8 @@ private:
     void syncRows();
     void syncSections();
     QWidget *buildHeader();
-    QWidget *section(const QString &heading, const QString &note, cards::ActionButton *action, QVBoxLayout **list,
-                     bool panel);
+    QWidget *section(const QString &heading, const QString &note, cards::ActionButton *action,
+                     QVBoxLayout **list, bool panel);
 
     QPointer<StatusController> m_status;
     std::optional<QList<QJsonObject>> m_threats;
