@@ -2,6 +2,9 @@
 // scans, the progress panel's texts, and what the page shows while idle, while a scan runs and when it is done.
 
 #include "core/engine/scan_record.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shield_colors.h"
+#include "core/widgets/text_block.h"
 #include "core/widgets/gradient_button.h"
 #include "core/widgets/vantel_toast.h"
 #include "features/scan/recent_scans.h"
@@ -104,6 +107,7 @@ private slots:
     void progressTexts_data();
     void progressTexts();
     void idleRunningFinished();
+    void followsTheTheme();
 
 private:
     QTemporaryDir m_home;
@@ -521,6 +525,20 @@ void TestScanPage::idleRunningFinished()
     QTRY_VERIFY(x.page->errorText().startsWith(QStringLiteral("Another scan is starting.")));
     QVERIFY(x.page->chooserShown());
     QVERIFY(!x.page->progressPanel());
+}
+
+void TestScanPage::followsTheTheme()
+{
+    Fixture x;
+    QTRY_COMPARE(x.page->driveTiles().size(), 2);
+    for (bool dark : {true, false, true}) {
+        AppTheme::apply(x.page.get(), dark);
+        const ShieldColors &c = dark ? ShieldColors::dark() : ShieldColors::light();
+        QCOMPARE(x.page->findChild<TextBlock *>(QStringLiteral("scanError"))->color(), c.danger);
+        QCOMPARE(x.page->findChild<TextBlock *>(QStringLiteral("driveTitle"))->color(), AppTheme::data(dark).onSurface);
+        QCOMPARE(x.page->findChild<TextBlock *>(QStringLiteral("driveDetail"))->color(), c.muted);
+        QCOMPARE(x.page->findChild<TextBlock *>(QStringLiteral("scanTypeDescription"))->color(), c.muted);
+    }
 }
 
 QTEST_MAIN(TestScanPage)
