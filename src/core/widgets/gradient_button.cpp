@@ -29,8 +29,11 @@ void paintSpinner(QPainter &painter, const QRectF &box, const QColor &color, qre
 GradientButton::GradientButton(const QString &label, const QString &icon, std::function<void()> onPressed,
                                QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_sheen(new kit::Tween(900, this)),
-      m_opacity(new kit::Tween(200, this)), m_press(new kit::Tween(120, this)), m_spin(new kit::Tween(1000, this))
+      m_opacity(new kit::Tween(200, this)), m_press(new kit::Tween(120, this)), m_spin(new kit::Tween(1000, this)),
+      m_box(new kit::Tween(220, this))
 {
+    m_box->finish();
+    connect(m_box, &kit::Tween::changed, this, [this] { applyShadow(); });
     setText(label);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
@@ -133,9 +136,25 @@ void GradientButton::sync()
     if (!actionable())
         setDown(false);
     setAccessibleDescription(m_busy ? QStringLiteral("Busy") : QString());
-    const QList<QColor> colors = shownColors();
-    m_shadow->setShadows({{kit::faded(colors.first(), shadowAlpha()), QPointF(0, 8), shadowBlur()}});
+    // The shadow runs to its new form over 220 ms.
+    if (shadowAlpha() != m_alphaTo || shadowBlur() != m_blurTo) {
+        const double t = m_box->value();
+        m_alphaFrom = m_alphaFrom + (m_alphaTo - m_alphaFrom) * t;
+        m_blurFrom = m_blurFrom + (m_blurTo - m_blurFrom) * t;
+        m_alphaTo = shadowAlpha();
+        m_blurTo = shadowBlur();
+        m_box->start();
+    }
+    applyShadow();
     update();
+}
+
+void GradientButton::applyShadow()
+{
+    const double t = m_box->value();
+    const QList<QColor> colors = shownColors();
+    m_shadow->setShadows({{kit::faded(colors.first(), m_alphaFrom + (m_alphaTo - m_alphaFrom) * t), QPointF(0, 8),
+                           m_blurFrom + (m_blurTo - m_blurFrom) * t}});
 }
 
 QList<QColor> GradientButton::shownColors() const

@@ -61,6 +61,7 @@ protected:
 
 private:
     void sync();
+    void applyShadow();
     QList<QColor> shownColors() const;
     QPainterPath shape() const;
 
@@ -76,6 +77,8 @@ private:
     kit::Tween *m_opacity;
     kit::Tween *m_press;
     kit::Tween *m_spin;
+    kit::Tween *m_box;
+    double m_alphaFrom = 0.3, m_alphaTo = 0.3, m_blurFrom = 16, m_blurTo = 16;
     kit::ShapeShadowEffect *m_shadow;
 };
 
