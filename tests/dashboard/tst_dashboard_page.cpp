@@ -2,6 +2,8 @@
 // shows with and without a status, the hero's primary button and the tile grid's columns.
 
 #include "core/engine/status_controller.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shield_colors.h"
 #include "core/widgets/gradient_button.h"
 #include "core/widgets/permissions_panel.h"
 #include "core/widgets/vantel_switch.h"
@@ -37,6 +39,18 @@ void setPart(standin::Engine &engine, const QString &part, const QString &key, c
     QJsonObject sub = engine.status().value(part).toObject();
     sub.insert(key, value);
     engine.status().insert(part, sub);
+}
+
+// No open threats: the stand-in starts with the threats of an earlier scan.
+void calm(standin::Engine &engine)
+{
+    engine.status().insert("threats_open", 0);
+    QJsonObject last = engine.status().value("last_scan").toObject();
+    if (!last.isEmpty()) {
+        last.insert("threats", QJsonArray{});
+        last.insert("threats_found", 0);
+        engine.status().insert("last_scan", last);
+    }
 }
 
 // A page over a stand-in engine and a status controller that does not poll.
@@ -347,9 +361,14 @@ private slots:
             setPart(e, "rollback", "last_attack", isoIn(-3600));
             setPart(e, "ransomware_shield", "alerts", alert);
         } else if (situation == "paused") {
+            calm(e);
             setPart(e, "pause", "paused", true);
+        } else {
+            calm(e);
         }
         d.makeWithStatus();
+        if (situation == "protected")
+            QCOMPARE(d.controller.state(), ProtectionState::Protected);
         GradientButton *primary = d.page->hero()->primaryButton();
         QCOMPARE(int(d.page->hero()->primaryKind()), kind);
         QCOMPARE(primary->label(), label);
@@ -382,6 +401,11 @@ private slots:
         QCOMPARE(d.page->facts()->valueText(2), QStringLiteral("4 items"));
         QCOMPARE(d.page->facts()->secondText(1), QStringLiteral("Up to date"));
         QCOMPARE(d.page->tiles()->tiles().size(), 12);
+        // A theme switch while the blocks fade in reaches every panel (and their shadows) safely.
+        AppTheme::apply(d.page.get(), true);
+        QTest::qWait(50);
+        AppTheme::apply(d.page.get(), false);
+        QVERIFY(!ShieldColors::isDarkPalette(d.page->tiles()->tiles().at(0)));
 
         d.f.engine->status().insert("threats_open", 0);
         testing::await(d.controller.refresh());

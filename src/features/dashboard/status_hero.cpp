@@ -204,6 +204,55 @@ private:
     bool m_centered = false;
 };
 
+// ---- DetailBox ----
+
+// Holds the sentence under the headline at most 500 px wide, at the start or centred.
+class DetailBox : public QWidget
+{
+public:
+    DetailBox(TextBlock *text, QWidget *parent) : QWidget(parent), m_text(text)
+    {
+        text->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void setCentered(bool centered)
+    {
+        m_centered = centered;
+        place();
+    }
+    void relayout()
+    {
+        updateGeometry();
+        place();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_text->heightForWidth(textWidth(width)); }
+    QSize sizeHint() const override
+    {
+        const int w = std::min(kMax, m_text->sizeHint().width());
+        return {w, m_text->heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+    static constexpr int kMax = 500;
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    int textWidth(int width) const { return std::max(1, std::min(width, kMax)); }
+    void place()
+    {
+        const int w = textWidth(width());
+        const int x = m_centered ? (width() - w) / 2 : 0;
+        m_text->setGeometry(x, 0, w, m_text->heightForWidth(w));
+    }
+    TextBlock *m_text;
+    bool m_centered = false;
+};
+
 // ---- CheckChip ----
 
 CheckChip::CheckChip(const QString &label, bool on, QWidget *parent)
@@ -388,7 +437,7 @@ void PauseButton::paintEvent(QPaintEvent *)
 // ---- StatusHero ----
 
 StatusHero::StatusHero(QWidget *parent)
-    : GlassPanel(nullptr, QMargins(28, 28, 28, 28), parent), m_fade(new kit::Tween(400, this, kit::easeInOut))
+    : GlassPanel(nullptr, QMargins(20, 20, 20, 20), parent), m_fade(new kit::Tween(400, this, kit::easeInOut))
 {
     setObjectName(QStringLiteral("statusHero"));
     setLift(false);
@@ -447,8 +496,8 @@ StatusHero::StatusHero(QWidget *parent)
     m_detail->setObjectName(QStringLiteral("heroDetail"));
     m_detail->setFont(AppTheme::body(14.5));
     m_detail->setLineHeight(1.45);
-    m_detail->setMaximumWidth(500);
-    column->addWidget(m_detail);
+    m_detailBox = new DetailBox(m_detail, m_texts);
+    column->addWidget(m_detailBox);
 
     m_chipRow = new WrapRow(8, 8, m_texts);
     m_chipRow->setTopInset(18);
@@ -540,7 +589,7 @@ void StatusHero::arrange()
     m_row->setAlignment(m_sceneBox, Qt::AlignCenter);
     auto *column = static_cast<QVBoxLayout *>(m_texts->layout());
     column->setAlignment(m_stateLine, textAlign);
-    column->setAlignment(m_detail, textAlign);
+    m_detailBox->setCentered(!m_wide);
     m_headline->setAlignment(textAlign | Qt::AlignTop);
     m_detail->setAlignment(textAlign | Qt::AlignTop);
     m_chipRow->setCentered(!m_wide);
@@ -768,6 +817,7 @@ void StatusHero::setInputs(const HeroInputs &inputs)
     m_pause->setOnPause(showPause ? inputs.pause : PauseAction());
 
     restyle();
+    m_detailBox->relayout();
     m_chipRow->relayout();
     m_actionRow->relayout();
     m_texts->updateGeometry();

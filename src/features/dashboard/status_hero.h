@@ -181,6 +181,7 @@ private:
     QLabel *m_dbLabel;
     TextBlock *m_headline;
     TextBlock *m_detail;
+    class DetailBox *m_detailBox;
     class WrapRow *m_chipRow;
     QList<CheckChip *> m_chips;
     class WrapRow *m_actionRow;
