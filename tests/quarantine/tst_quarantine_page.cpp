@@ -30,6 +30,12 @@ struct Rig
     std::unique_ptr<QuarantinePage> page;
     std::unique_ptr<ToastLog> toasts;
 
+    // Lets the last answers of the page's background work arrive before the engine and its client go.
+    ~Rig()
+    {
+        page.reset();
+        QTest::qWait(30);
+    }
     explicit Rig(std::optional<QJsonArray> items = std::nullopt)
     {
         if (items)

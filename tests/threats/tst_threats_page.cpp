@@ -25,6 +25,12 @@ struct Rig
     std::unique_ptr<ThreatsPage> page;
     std::unique_ptr<ToastLog> toasts;
 
+    // Lets the last answers of the page's background work arrive before the engine and its client go.
+    ~Rig()
+    {
+        page.reset();
+        QTest::qWait(30);
+    }
     explicit Rig(const QJsonObject &lists = {})
     {
         if (!lists.isEmpty())
@@ -141,6 +147,18 @@ private slots:
         testing::await(page.load());
         QCOMPARE(page.chosen(), QStringList{QStringLiteral("t3")});
         QCOMPARE(page.headerLine(), QStringLiteral("1 chosen"));
+    }
+
+    void anIdGoesIntoThePathAsOneSegment()
+    {
+        Rig rig(QJsonObject{{QStringLiteral("threats"),
+                             QJsonArray{threat(QStringLiteral("../a b?"), QStringLiteral("/x/a.exe"))}}});
+        const int polls = rig.statusPolls();
+        rig.page->rows().at(0)->fixButton()->click();
+        QTRY_COMPARE(rig.statusPolls(), polls + 1);
+        QCOMPARE(rig.posts(QStringLiteral("/threats/")),
+                 QStringList{QStringLiteral("/threats/..%2Fa%20b%3F/quarantine")});
+        QVERIFY(rig.page->openThreats()->isEmpty());
     }
 
     void keyboardReachesEveryControlInScreenOrder()
