@@ -1,5 +1,6 @@
 // The shared controls: switch and switch row, grid and entrance fade, buttons, feature card, state shield.
 
+#include "core/theme/app_theme.h"
 #include "core/theme/shield_colors.h"
 #include "core/widgets/brand.h"
 #include "core/widgets/feature_card.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
@@ -168,6 +170,23 @@ private slots:
         fade.hide();
         fade.show();
         QCOMPARE(fade.opacity(), 1.0);
+    }
+
+    // A panel keeps its own shadow while it fades in, and lives through a theme change during and after it.
+    void entranceKeepsTheContentsOwnEffect()
+    {
+        auto *panel = new GlassPanel;
+        QPointer<QGraphicsEffect> shadow = panel->graphicsEffect();
+        EntranceFade fade(panel, 0);
+        fade.resize(300, 120);
+        fade.show();
+        QVERIFY(fade.playing());
+        QCOMPARE(panel->graphicsEffect(), shadow.data());
+        QTRY_COMPARE_WITH_TIMEOUT(fade.opacity(), 1.0, 3000);
+        QCOMPARE(panel->graphicsEffect(), shadow.data());
+        AppTheme::apply(&fade, false);
+        AppTheme::apply(&fade, true);
+        QVERIFY(!fade.grab().isNull());
     }
 
     void gradientButtonStates()

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,12 @@ namespace vantel {
 EntranceFade::EntranceFade(QWidget *child, int delayMs, QWidget *parent)
     : QWidget(parent), m_child(child), m_delay(std::max(0, delayMs)), m_progress(new kit::Tween(420 + m_delay, this))
 {
-    m_child->setParent(this);
+    // The fade goes on a plain holder round the content, so an effect the content has of its own (a panel's
+    // shadow) stays where it is: a widget carries only one effect, and replacing it would delete the content's.
+    m_holder = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_child);
     setSizePolicy(m_child->sizePolicy());
     connect(m_progress, &kit::Tween::changed, this, [this] { apply(); });
     connect(&FrameTicker::instance(), &FrameTicker::mutedChanged, this, [this] { dependenciesChanged(); });
@@ -63,14 +69,14 @@ void EntranceFade::apply()
     if (e < 1) {
         if (!m_effect) {
             m_effect = new QGraphicsOpacityEffect(this);
-            m_child->setGraphicsEffect(m_effect);
+            m_holder->setGraphicsEffect(m_effect);
         }
         m_effect->setOpacity(e);
     } else if (m_effect) {
-        m_child->setGraphicsEffect(nullptr); // deletes the effect
+        m_holder->setGraphicsEffect(nullptr); // deletes the effect
         m_effect = nullptr;
     }
-    m_child->setGeometry(0, int(std::lround(shift())), width(), height());
+    m_holder->setGeometry(0, int(std::lround(shift())), width(), height());
 }
 
 void EntranceFade::resizeEvent(QResizeEvent *)

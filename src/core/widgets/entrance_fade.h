@@ -46,6 +46,7 @@ private:
     void apply();
 
     QWidget *m_child;
+    QWidget *m_holder = nullptr;
     int m_delay;
     bool m_started = false;
     kit::Tween *m_progress;
