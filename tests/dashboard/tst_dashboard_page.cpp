@@ -2,9 +2,8 @@
 // shows with and without a status, the hero's primary button and the tile grid's columns.
 
 #include "core/engine/status_controller.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
 #include "core/widgets/gradient_button.h"
+#include "core/widgets/kit_paint.h"
 #include "core/widgets/permissions_panel.h"
 #include "core/widgets/vantel_switch.h"
 #include "core/widgets/vantel_toast.h"
@@ -401,11 +400,12 @@ private slots:
         QCOMPARE(d.page->facts()->valueText(2), QStringLiteral("4 items"));
         QCOMPARE(d.page->facts()->secondText(1), QStringLiteral("Up to date"));
         QCOMPARE(d.page->tiles()->tiles().size(), 12);
-        // A theme switch while the blocks fade in reaches every panel (and their shadows) safely.
-        AppTheme::apply(d.page.get(), true);
-        QTest::qWait(50);
-        AppTheme::apply(d.page.get(), false);
-        QVERIFY(!ShieldColors::isDarkPalette(d.page->tiles()->tiles().at(0)));
+        // The entrance fades leave each panel its own shadow effect (a theme switch repaints it).
+        QList<QWidget *> panels{d.page->hero(), d.page->banner(), d.page->facts()};
+        for (FeatureTile *tile : d.page->tiles()->tiles())
+            panels << tile;
+        for (QWidget *panel : panels)
+            QVERIFY(qobject_cast<kit::ShapeShadowEffect *>(panel->graphicsEffect()));
 
         d.f.engine->status().insert("threats_open", 0);
         testing::await(d.controller.refresh());

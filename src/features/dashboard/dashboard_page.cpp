@@ -11,7 +11,6 @@
 #include "features/dashboard/advisor_card.h"
 #include "features/dashboard/dashboard_blocks.h"
 #include "features/dashboard/dashboard_runner.h"
-#include "features/dashboard/fade_wrap.h"
 #include "features/dashboard/feature_tiles.h"
 #include "features/dashboard/guards_card.h"
 #include "features/dashboard/shield_alert_card.h"
@@ -79,7 +78,7 @@ DashboardPage::DashboardPage(StatusController *controller, std::function<void(co
 
     // 3. The hero, always there.
     m_hero = new StatusHero;
-    m_column->addWidget(dashboard::fadeIn(m_hero, 0, content));
+    m_column->addWidget(new EntranceFade(m_hero, 0, content));
 
     // 4. Open threats.
     m_banner = new ThreatsBanner(m_onOpen);
@@ -149,7 +148,7 @@ QWidget *DashboardPage::slot(QWidget *block, int gap, int delayMs, QWidget **gap
     column->setSpacing(0);
     QWidget *space = gapOf(gap, slot);
     column->addWidget(space);
-    column->addWidget(dashboard::fadeIn(block, delayMs, slot));
+    column->addWidget(new EntranceFade(block, delayMs, slot));
     if (gapOut)
         *gapOut = space;
     return slot;

@@ -10,7 +10,6 @@
 #include "core/widgets/vantel_switch.h"
 #include "features/dashboard/card_kit.h"
 #include "features/dashboard/dashboard_text.h"
-#include "features/dashboard/fade_wrap.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -397,7 +396,7 @@ void TileGrid::setTiles(const QList<TileSpec> &specs)
         m_tiles.clear();
         for (qsizetype i = 0; i < specs.size(); ++i) {
             auto *tile = new FeatureTile(specs.at(i));
-            auto *fade = dashboard::fadeIn(tile, 140 + 45 * int(i), this);
+            auto *fade = new EntranceFade(tile, 140 + 45 * int(i), this);
             fade->show();
             m_tiles << tile;
             m_fades << fade;
