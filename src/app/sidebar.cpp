@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -330,7 +331,6 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
     // The items scroll when the window is too low for all of them; the highlight is painted on the block
     // behind them, so it scrolls along.
     m_block = new QWidget;
-    m_block->setAttribute(Qt::WA_TranslucentBackground);
     m_block->installEventFilter(this);
     auto *scroller = m_scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("sidebarItems"));
@@ -340,12 +340,14 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
     scroller->viewport()->setObjectName(QStringLiteral("sidebarViewport"));
     scroller->viewport()->setAutoFillBackground(false);
     m_block->setObjectName(QStringLiteral("sidebarBlock"));
-    scroller->setStyleSheet(QStringLiteral(
-        "QScrollArea#sidebarItems, QWidget#sidebarViewport, QWidget#sidebarBlock { background: transparent; }"
+    // Only the scroll bar gets a style sheet: one on the area would pin the items' palette and keep them from
+    // following the theme.
+    scroller->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
         "QScrollBar::handle:vertical { background: rgba(128, 140, 160, 110); border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+
     auto *items = new QVBoxLayout(m_block);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(kRowStep - NavItem::kHeight);
@@ -359,6 +361,7 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
         m_items << item;
     }
     scroller->setWidget(m_block);
+    m_block->setAutoFillBackground(false); // the scroll area fills its content by default
     scroller->setMaximumHeight(destinations().size() * kRowStep);
     layout->addWidget(scroller, 1);
     layout->addStretch(0);
