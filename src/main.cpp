@@ -9,12 +9,59 @@
 #include "features/account/account_service.h"
 #include "platform/host_services.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace vantel {
 
 namespace {
+
+// For the start-up benchmark: prints the time from process start to the first paint inside the root view.
+class FirstFrameProbe : public QObject
+{
+public:
+    explicit FirstFrameProbe(QWidget *root) : QObject(root), m_root(root) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && (widget == m_root || m_root->isAncestorOf(widget))) {
+            std::fprintf(stderr, "first-frame-ms %lld\n", static_cast<long long>(msSinceProcessStart()));
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static qint64 msSinceProcessStart()
+    {
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        QFile uptime(QStringLiteral("/proc/uptime"));
+        if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 20)
+            return -1;
+        const double startedAt = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+        const double now = uptime.readAll().split(' ').value(0).toDouble();
+        return qint64((now - startedAt) * 1000.0);
+    }
+    QWidget *m_root;
+};
+
+void reportFirstFrame(QWidget *root)
+{
+    new FirstFrameProbe(root);
+}
 
 // The start-up steps, in order; each waits for the one before.
 QCoro::Task<> startUp(host::HostView view)
@@ -45,6 +92,8 @@ QCoro::Task<> startUp(host::HostView view)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *root = new VantelAntivirusApp(theme, account, windows, content);
     layout->addWidget(root);
+    if (qEnvironmentVariableIsSet("VANTEL_BENCH_FIRST_FRAME"))
+        reportFirstFrame(root);
     if (view.window && !view.window->isVisible())
         view.window->show(); // the window set-up could not show it
 }

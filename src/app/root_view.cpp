@@ -8,13 +8,8 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/pause_when_hidden.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace vantel {
 
@@ -97,32 +92,8 @@ void VantelAntivirusApp::applyTheme(bool animate)
     AppTheme::apply(this, dark);
 }
 
-namespace {
-// Milliseconds since this process started, from the kernel's own record of the start.
-qint64 msSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20)
-        return -1;
-    const double startedAt = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-    const double now = uptime.readAll().split(' ').value(0).toDouble();
-    return qint64((now - startedAt) * 1000.0);
-}
-} // namespace
-
 void VantelAntivirusApp::paintEvent(QPaintEvent *)
 {
-    // The start-up benchmark asks when the first frame was painted.
-    static bool reported = false;
-    if (!reported && qEnvironmentVariableIsSet("VANTEL_BENCH_FIRST_FRAME")) {
-        reported = true;
-        std::fprintf(stderr, "first-frame-ms %lld\n", static_cast<long long>(msSinceProcessStart()));
-    }
     QPainter p(this);
     p.fillRect(rect(), AppTheme::of(this).colors.background);
 }
