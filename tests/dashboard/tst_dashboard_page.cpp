@@ -13,7 +13,11 @@
 #include "features/dashboard/dashboard_runner.h"
 #include "features/dashboard/dashboard_text.h"
 #include "features/dashboard/feature_tiles.h"
+#include "features/dashboard/advisor_card.h"
+#include "features/dashboard/guards_card.h"
+#include "features/dashboard/shield_alert_card.h"
 #include "features/dashboard/startup_card.h"
+#include "features/dashboard/weekly_report_card.h"
 #include "features/dashboard/status_hero.h"
 #include "test_support.h"
 
@@ -498,6 +502,38 @@ private slots:
         QVERIFY(!hero.wide());
         QCOMPARE(hero.guard()->sceneSize(), 160.0);
         QCOMPARE(hero.guard()->sides(), GuardSides::Both);
+    }
+
+    // Tab goes through the blocks in the order they stand, also through buttons the cards made later.
+    void tabOrderFollowsBlocks()
+    {
+        Dash d;
+        d.makeWithStatus();
+        QTRY_VERIFY(d.page->startupCard()->present() && d.page->advisorCard()->present() &&
+                    d.page->weeklyCard()->present());
+        QList<QWidget *> blocks;
+        blocks << d.page->permissions() << d.page->startupCard() << d.page->hero() << d.page->banner()
+               << d.page->alertCard() << d.page->facts() << d.page->guardsCard() << d.page->weeklyCard()
+               << d.page->advisorCard() << d.page->tiles();
+        QTRY_VERIFY(!d.page->startupCard()->findChildren<cards::ActionButton *>().isEmpty());
+        QTest::qWait(20);
+        int last = 0;
+        int seen = 0;
+        QWidget *w = d.page.get();
+        while ((w = w->nextInFocusChain()) != d.page.get()) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(d.page.get()))
+                continue;
+            const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                            [w](QWidget *b) { return b == w || b->isAncestorOf(w); });
+            if (block == blocks.end())
+                continue;
+            const int index = int(block - blocks.begin());
+            QVERIFY2(index >= last, qPrintable(w->accessibleName()));
+            last = index;
+            ++seen;
+        }
+        QCOMPARE(last, int(blocks.size()) - 1);
+        QVERIFY(seen > 20);
     }
 
     void texts()

@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace vantel {
@@ -130,6 +133,19 @@ DashboardPage::DashboardPage(StatusController *controller, std::function<void(co
     follow(m_guardsGap, m_guards->present());
     follow(m_weeklyGap, m_weekly->present());
     follow(m_advisorGap, m_advisor->present());
+
+    // Cards make their buttons when their answers arrive: the tab order is put back in block order after each.
+    m_tabOrder = new QTimer(this);
+    m_tabOrder->setSingleShot(true);
+    m_tabOrder->setInterval(0);
+    connect(m_tabOrder, &QTimer::timeout, this, &DashboardPage::orderTabs);
+    auto reorder = [this] { m_tabOrder->start(); };
+    connect(m_permissions, &PermissionsPanel::loaded, this, reorder);
+    connect(m_startup, &StartupCard::loaded, this, reorder);
+    connect(m_alerts, &ShieldAlertCard::counted, this, reorder);
+    connect(m_guards, &GuardsCard::loaded, this, reorder);
+    connect(m_weekly, &WeeklyReportCard::loaded, this, reorder);
+    connect(m_advisor, &AdvisorCard::loaded, this, reorder);
 
     if (m_controller)
         connect(m_controller, &StatusController::changed, this, &DashboardPage::rebuild);
@@ -357,6 +373,36 @@ QCoro::Task<bool> DashboardPage::setWebProtection(bool on)
 
 // ---- Rebuild ----
 
+void DashboardPage::orderTabs()
+{
+    // Where each widget stands in the focus chain now (the order it was made in).
+    QHash<QWidget *, int> place;
+    QWidget *w = this;
+    for (int i = 0; i < 100000; ++i) {
+        w = w->nextInFocusChain();
+        if (!w || w == this || place.contains(w))
+            break;
+        place.insert(w, i);
+    }
+    QList<QWidget *> ordered;
+    const QList<QWidget *> blocks{m_permissions, m_startup, m_hero,   m_banner,  m_alerts,
+                                  m_facts,       m_guards,  m_weekly, m_advisor, m_tiles};
+    for (QWidget *block : blocks) {
+        QList<QWidget *> inBlock;
+        if (block->focusPolicy() & Qt::TabFocus)
+            inBlock << block;
+        const QList<QWidget *> children = block->findChildren<QWidget *>();
+        for (QWidget *child : children)
+            if (child->focusPolicy() & Qt::TabFocus)
+                inBlock << child;
+        std::stable_sort(inBlock.begin(), inBlock.end(),
+                         [&place](QWidget *a, QWidget *b) { return place.value(a, -1) < place.value(b, -1); });
+        ordered << inBlock;
+    }
+    for (qsizetype i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered.at(i - 1), ordered.at(i));
+}
+
 void DashboardPage::rebuild()
 {
     if (!m_controller)
@@ -418,6 +464,7 @@ void DashboardPage::rebuild()
                 self->launch(self->resume());
         };
     m_hero->setInputs(in);
+    m_tabOrder->start();
 
     m_bannerSlot->setVisible(status && status->threatsOpen() > 0);
     if (status)

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace vantel {
@@ -94,6 +95,8 @@ private:
                           std::optional<QString> what = std::nullopt);
     void launch(QCoro::Task<bool> task);
     QWidget *slot(QWidget *block, int gap, int delayMs, QWidget **gapOut = nullptr);
+    // Puts the tab order back in the order of the blocks on the page.
+    void orderTabs();
 
     QPointer<StatusController> m_controller;
     DashboardRunner *m_runner;
@@ -120,6 +123,7 @@ private:
     QWidget *m_advisorGap = nullptr;
     QLabel *m_heading = nullptr;
     TileGrid *m_tiles = nullptr;
+    QTimer *m_tabOrder = nullptr;
 };
 
 } // namespace vantel
