@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -185,9 +186,15 @@ VANTEL_SCREENS(threats)
                     if (auto *guard = page->guard())
                         guard->setActive(false); // a still scene
                     screens::Context::settle(150);
-                    if (scrolled)
-                        page->scrollArea()->verticalScrollBar()->setValue(
-                            page->scrollArea()->verticalScrollBar()->maximum());
+                    if (scrolled) {
+                        // From the trusted files' heading down.
+                        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+                        bar->setValue(bar->maximum());
+                        for (QLabel *label : page->findChildren<QLabel *>())
+                            if (label->text() == QLatin1String("Trusted by you"))
+                                bar->setValue(label->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() -
+                                              12);
+                    }
                     ctx.shoot(stage,
                               QStringLiteral("threats_") + suffix +
                                   (scrolled ? QStringLiteral("_lower") : QString()),

@@ -25,6 +25,18 @@ using cards::Text;
 namespace {
 
 constexpr int kStripHeight = 64;
+constexpr int kSide = 24;
+
+// The card with room round it for its shadow (the fade would clip it at the card's edges) and the gap below
+// it.
+QWidget *padded(QWidget *card)
+{
+    auto *room = new QWidget;
+    auto *box = new QVBoxLayout(room);
+    box->setContentsMargins(kSide, 6, kSide, 4);
+    box->addWidget(card);
+    return room;
+}
 
 // The protected state's picture, drawn in the square of the widget.
 class StatePicture : public QWidget
@@ -156,9 +168,11 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 6, 24, 24 + kStripHeight);
+    // The side margins sit inside each block, so the cards' shadows have room to spread.
+    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
+    top->setContentsMargins(kSide, 0, kSide, 0);
     top->setSpacing(8);
     m_count = new Text(QString(), 14, 500, Ink::Muted);
     m_count->setObjectName(QStringLiteral("quarantineCount"));
@@ -170,7 +184,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     m_refresh->setObjectName(QStringLiteral("quarantineRefresh"));
     top->addWidget(m_refresh, 0, Qt::AlignVCenter);
     column->addLayout(top);
-    column->addSpacing(10);
+    column->addSpacing(4);
 
     auto *emptyContent = new QWidget;
     auto *emptyColumn = new QVBoxLayout(emptyContent);
@@ -187,7 +201,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     emptyColumn->addWidget(emptyLine);
     auto *emptyPanel = new GlassPanel(emptyContent, QMargins(24, 28, 24, 28));
     emptyPanel->setObjectName(QStringLiteral("quarantineEmpty"));
-    m_emptyFade = new EntranceFade(emptyPanel, 0);
+    m_emptyFade = new EntranceFade(padded(emptyPanel), 0);
     m_empty = m_emptyFade;
     m_empty->hide();
     column->addWidget(m_empty);
@@ -195,7 +209,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     auto *list = new QWidget;
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
+    m_list->setSpacing(0);
     column->addWidget(list);
     column->addStretch(1);
     m_scroll->setWidget(content);
@@ -304,7 +318,7 @@ void QuarantinePage::sync()
             item, [this, item] { runInBackground(confirmRestore(item), QStringLiteral("quarantine")); },
             [this, item] { runInBackground(deleteForGood(item), QStringLiteral("quarantine")); });
         m_cards.append(card);
-        m_list->addWidget(new EntranceFade(card, int(40 * i)));
+        m_list->addWidget(new EntranceFade(padded(card), int(40 * i)));
         QWidget::setTabOrder(previous, card->menuButton());
         previous = card->menuButton();
     }

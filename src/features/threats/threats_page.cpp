@@ -28,6 +28,7 @@ namespace {
 
 // The mascot strip lies over the bottom of the page area.
 constexpr int kStripHeight = 64;
+constexpr int kSide = 24;
 
 QString textOf(const QJsonObject &map, const QString &key)
 {
@@ -109,14 +110,19 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(24, 6, 24, 24 + kStripHeight);
+    // The side margins sit inside each block, so the panels' shadows have room to spread.
+    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
     column->setSpacing(0);
-    column->addWidget(buildHeader());
+    auto *header = new QWidget;
+    auto *headerBox = new QVBoxLayout(header);
+    headerBox->setContentsMargins(kSide, 0, kSide, 0);
+    headerBox->addWidget(buildHeader());
+    column->addWidget(header);
     column->addSpacing(14);
 
     auto *rows = new QWidget;
     m_rowList = new QVBoxLayout(rows);
-    m_rowList->setContentsMargins(0, 0, 0, 0);
+    m_rowList->setContentsMargins(kSide, 0, kSide, 0);
     m_rowList->setSpacing(10);
     column->addWidget(rows);
 
@@ -258,6 +264,7 @@ QWidget *ThreatsPage::section(const QString &heading, const QString &note, Actio
     v->setContentsMargins(0, 26, 0, 0);
     v->setSpacing(0);
     auto *top = new QHBoxLayout;
+    top->setContentsMargins(kSide, 0, kSide, 0);
     top->setSpacing(8);
     auto *title = new Text(heading, 16, 600);
     title->setWrap(false);
@@ -268,17 +275,22 @@ QWidget *ThreatsPage::section(const QString &heading, const QString &note, Actio
     if (!note.isEmpty()) {
         v->addSpacing(4);
         auto *line = new Text(note, 13, 400, Ink::Muted);
+        line->setContentsMargins(kSide, 0, kSide, 0);
         v->addWidget(line);
     }
     v->addSpacing(10);
     auto *holder = new QWidget;
     *list = new QVBoxLayout(holder);
-    (*list)->setContentsMargins(0, 0, 0, 0);
     (*list)->setSpacing(panel ? 0 : 10);
     if (panel) {
-        auto *glass = new GlassPanel(holder, QMargins(0, 6, 0, 6));
-        v->addWidget(glass);
+        (*list)->setContentsMargins(0, 0, 0, 0);
+        auto *room = new QWidget;
+        auto *roomBox = new QVBoxLayout(room);
+        roomBox->setContentsMargins(kSide, 0, kSide, 0);
+        roomBox->addWidget(new GlassPanel(holder, QMargins(0, 6, 0, 6)));
+        v->addWidget(room);
     } else {
+        (*list)->setContentsMargins(kSide, 0, kSide, 0);
         v->addWidget(holder);
     }
     return box;
