@@ -1,5 +1,7 @@
 // One authorised GET round trip through EngineClient against the stand-in engine, next to the same request made
-// by a bare QNetworkAccessManager. Prints the mean time of each and the client's overhead.
+// by a bare QNetworkAccessManager whose answer is read as a JSON document too. Prints the mean time of each and the
+// client's overhead. With a mode ("client" or "bare") it runs that side alone, for instruction counts:
+//   valgrind --tool=callgrind build/tools/bench/bench_engine_roundtrip 400 client   (and 100, and bare)
 
 #include "core/engine/engine_client.h"
 #include "standin_engine.h"
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -39,7 +42,8 @@ QCoro::Task<qint64> throughBareManager(QNetworkAccessManager &http, QUrl url, QB
         request.setRawHeader("Content-Type", "application/json");
         QNetworkReply *reply = http.get(request);
         co_await reply;
-        reply->readAll();
+        // The answer read as the client reads it: as a JSON document.
+        QJsonDocument::fromJson(reply->readAll());
         reply->deleteLater();
     }
     co_return t.nsecsElapsed();
