@@ -33,7 +33,7 @@ QWidget *padded(QWidget *card)
 {
     auto *room = new QWidget;
     auto *box = new QVBoxLayout(room);
-    box->setContentsMargins(kSide, 6, kSide, 4);
+    box->setContentsMargins(kSide, 2, kSide, 14);
     box->addWidget(card);
     return room;
 }
