@@ -98,5 +98,21 @@ VANTEL_SCREENS(dashboard)
     for (const Size &size : sizes)
         for (bool dark : {false, true})
             shoot(QStringLiteral("protected"), size, dark, 2900, QStringLiteral("_whole"));
+    // The hero alone in its stacked form, as a panel narrower than 640 px shows it.
+    for (bool dark : {false, true}) {
+        engine.status() = original;
+        applyState(engine, QStringLiteral("protected"));
+        auto *host = new QWidget;
+        auto *controller = new StatusController(&ctx.client(), host);
+        auto *page = new DashboardPage(controller, {}, {}, {}, host);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        QWidget *stage = ctx.stage(host, dark, QSize(600, 1000), 0);
+        stage->show();
+        runInBackground(controller->refresh(), QStringLiteral("screens"));
+        screens::Context::settle(1800);
+        ctx.shoot(stage, QStringLiteral("dashboard_narrow_%1").arg(screens::themeName(dark)), 300);
+    }
     engine.status() = original;
 }
