@@ -536,6 +536,60 @@ private slots:
         QVERIFY(seen > 20);
     }
 
+    // The hero's sentence in each situation, first case first.
+    void heroSentence_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("fixing");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("fixing a stale database")
+            << QString("stale") << true
+            << QString("Fixing: getting the newest virus database. This can take a minute.");
+        QTest::newRow("fixing switches") << QString("off") << true << QString("Fixing: turning protection back on…");
+        QTest::newRow("paused until resumed")
+            << QString("paused") << false
+            << QString("Real-time protection, the ransomware shield, USB scanning and web blocking are off. They stay "
+                       "off until you resume them.");
+        QTest::newRow("remote session")
+            << QString("remote") << false
+            << QString("AnyDesk is letting someone control this Mac right now. If a caller asked you to install it, it "
+                       "is a scam: end the session.");
+        QTest::newRow("one threat") << QString("threat") << false
+                                    << QString("Vantel found 1 threat that needs your decision. Open Threats to see "
+                                               "each one and fix them.");
+        QTest::newRow("attention") << QString("stale realtime") << false
+                                   << QString("Real-time protection is off. The virus database is out of date.");
+        QTest::newRow("off") << QString("off") << false
+                             << QString("Real-time protection and the ransomware shield are both switched off.");
+    }
+    void heroSentence()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, fixing);
+        QFETCH(QString, sentence);
+        testing::EngineFixture f;
+        standin::Engine &e = *f.engine;
+        calm(e);
+        if (situation.contains("stale"))
+            e.status().insert("database_stale", true);
+        if (situation.contains("realtime") || situation == "off")
+            setPart(e, "realtime", "running", false);
+        if (situation == "off")
+            setPart(e, "ransomware_shield", "running", false);
+        if (situation == "paused")
+            setPart(e, "pause", "paused", true);
+        if (situation == "remote")
+            setPart(e, "remote_access", "tools",
+                    QJsonArray{QJsonObject{{"pid", 4410}, {"name", "AnyDesk"}, {"peers", QJsonArray{"203.0.113.9"}}}});
+        if (situation == "threat")
+            e.status().insert("threats_open", 1);
+        HeroInputs in;
+        in.status = EngineStatus::fromJson(e.status());
+        in.state = protection::of(in.status);
+        in.fixing = fixing;
+        QCOMPARE(StatusHero::detail(in), sentence);
+    }
+
     void texts()
     {
         const QDateTime now = QDateTime::currentDateTime();

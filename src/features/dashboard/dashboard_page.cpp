@@ -228,7 +228,7 @@ QCoro::Task<bool> DashboardPage::run(std::function<QCoro::Task<>()> action, QStr
 
 void DashboardPage::launch(QCoro::Task<bool> task)
 {
-    runInBackground(settled(std::move(task)), QStringLiteral("dashboard"));
+    runInBackground(settled(std::move(task)));
 }
 
 QCoro::Task<bool> DashboardPage::fixAll(EngineStatus status)
@@ -456,7 +456,7 @@ void DashboardPage::rebuild()
     if (!m_controller->booting())
         in.start = [self] {
             if (self && self->m_controller)
-                runInBackground(self->m_controller->boot(), QStringLiteral("dashboard"));
+                runInBackground(self->m_controller->boot());
         };
     if (!busyNow)
         in.resume = [self] {
