@@ -3,6 +3,7 @@
 #include "core/format/format.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shield_colors.h"
+#include "core/widgets/frame_ticker.h"
 #include "core/widgets/gradient_button.h"
 #include "core/widgets/kit_paint.h"
 #include "core/widgets/motion.h"
@@ -543,13 +544,13 @@ StatusHero::StatusHero(QWidget *parent)
                 if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(ghost->graphicsEffect()))
                     effect->setOpacity(1 - t);
     });
-    connect(m_fade, &kit::Tween::finished, this, [this] {
-        for (const QPointer<QWidget> &ghost : std::as_const(m_ghosts))
-            if (ghost)
-                ghost->deleteLater();
-        m_ghosts.clear();
-        m_stateLine->setGraphicsEffect(nullptr);
-        m_headline->setGraphicsEffect(nullptr);
+    connect(m_fade, &kit::Tween::finished, this, &StatusHero::endCrossFade);
+    // A fade cut short by muted animations ends at once, so the new texts are never left hidden.
+    connect(&FrameTicker::instance(), &FrameTicker::mutedChanged, this, [this](bool muted) {
+        if (muted && !m_ghosts.isEmpty()) {
+            m_fade->stop();
+            endCrossFade();
+        }
     });
 
     makeScene();
@@ -632,10 +633,22 @@ void StatusHero::restyle()
     m_detail->setColor(c.muted);
 }
 
+void StatusHero::endCrossFade()
+{
+    for (const QPointer<QWidget> &ghost : std::as_const(m_ghosts))
+        if (ghost)
+            ghost->deleteLater();
+    m_ghosts.clear();
+    m_stateLine->setGraphicsEffect(nullptr);
+    m_headline->setGraphicsEffect(nullptr);
+}
+
 void StatusHero::crossFade()
 {
-    // The old state line and headline fade out over the new ones.
-    if (reduceMotion() || !isVisible())
+    endCrossFade();
+    // The old state line and headline fade out over the new ones. While animations are muted the new texts
+    // show at once: a fade that waits would keep the old state on show.
+    if (reduceMotion() || !isVisible() || FrameTicker::instance().muted())
         return;
     for (QWidget *w : {m_stateLine, static_cast<QWidget *>(m_headline)}) {
         if (w->width() <= 0 || w->height() <= 0 || w->isHidden())

@@ -161,6 +161,7 @@ private:
     void makeScene();
     void restyle();
     void crossFade();
+    void endCrossFade();
 
     HeroInputs m_inputs;
     bool m_wide = true;
