@@ -51,6 +51,9 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("ransomware_shield"), true},
                               {QStringLiteral("ransomware_auto_kill"), true},
                               {QStringLiteral("startup_watch"), true},
+                              {QStringLiteral("credential_guard"), true},
+                              {QStringLiteral("behavior_guard"), true},
+                              {QStringLiteral("guard_auto_block"), true},
                               {QStringLiteral("quiet_mode"), false},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
                               {QStringLiteral("taskbar_pet"), true}};

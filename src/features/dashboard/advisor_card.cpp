@@ -174,7 +174,8 @@ QCoro::Task<> AdvisorCard::fix(QJsonObject check)
         else if (check.value(QStringLiteral("admin")) == QJsonValue(true))
             message = QStringLiteral("Done once you said yes to macOS.");
         else if (check.value(QStringLiteral("fix")) == QJsonValue(QStringLiteral("Open settings")))
-            message = QStringLiteral("System Settings is open on the right page. Come back when you're done.");
+            message =
+                QStringLiteral("System Settings is open on the right page. Come back when you're done.");
         else
             message = QStringLiteral("Done.");
         toast.success(message, QStringLiteral("Fixed"));
@@ -259,8 +260,10 @@ void AdvisorCard::rebuild()
     m_fixButtons.clear();
     m_fine = nullptr;
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const QList<QJsonObject> bad = failing();
@@ -279,7 +282,8 @@ void AdvisorCard::rebuild()
                               : m == 1   ? QStringLiteral("1 setting is fine")
                                          : QString::number(m) + QStringLiteral(" settings are fine");
         QPointer<AdvisorCard> self(this);
-        m_fine = new ActionButton(label, m_showFine ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+        m_fine = new ActionButton(label,
+                                  m_showFine ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                   ActionButton::Style::Text, [self] {
                                       if (self)
                                           self->setShowFine(!self->m_showFine);
@@ -321,11 +325,12 @@ QWidget *AdvisorCard::makeRow(const QJsonObject &check)
     if (!ok && hasFix(check)) {
         const bool admin = check.value(QStringLiteral("admin")) == QJsonValue(true);
         QPointer<AdvisorCard> self(this);
-        auto *button = new ActionButton(textIn(check, "fix"), admin ? QStringLiteral("shield") : QStringLiteral("build"),
-                                        ActionButton::Style::Tonal, [self, check] {
-                                            if (self)
-                                                runInBackground(self->fix(check), QStringLiteral("advisor"));
-                                        });
+        auto *button =
+            new ActionButton(textIn(check, "fix"), admin ? QStringLiteral("shield") : QStringLiteral("build"),
+                             ActionButton::Style::Tonal, [self, check] {
+                                 if (self)
+                                     runInBackground(self->fix(check), QStringLiteral("advisor"));
+                             });
         button->setObjectName(QStringLiteral("fixButton"));
         h->addWidget(button, 0, Qt::AlignTop);
         m_fixButtons.insert(textIn(check, "key"), button);

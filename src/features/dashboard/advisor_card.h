@@ -1,7 +1,7 @@
 #pragma once
-// The security advisor: the system settings that leave the computer open, each with its explanation and, where
-// the engine offers one, a fix; the settings that are fine fold out on request. Invisible until the engine has
-// answered, and when it says the advisor does not work on this computer.
+// The security advisor: the system settings that leave the computer open, each with its explanation and,
+// where the engine offers one, a fix; the settings that are fine fold out on request. Invisible until the
+// engine has answered, and when it says the advisor does not work on this computer.
 
 #include "core/engine/engine_client.h"
 

@@ -306,10 +306,10 @@ QColor readableOn(const QColor &background)
 }
 } // namespace
 
-ActionButton::ActionButton(const QString &label, const QString &icon, Style style, std::function<void()> onPressed,
-                           QWidget *parent)
-    : QAbstractButton(parent), m_label(label), m_icon(icon), m_style(style), m_onPressed(std::move(onPressed)),
-      m_spin(new kit::Tween(1000, this))
+ActionButton::ActionButton(const QString &label, const QString &icon, Style style,
+                           std::function<void()> onPressed, QWidget *parent)
+    : QAbstractButton(parent), m_label(label), m_icon(icon), m_style(style),
+      m_onPressed(std::move(onPressed)), m_spin(new kit::Tween(1000, this))
 {
     setText(label);
     setAccessibleName(label);
@@ -408,7 +408,8 @@ QSize ActionButton::sizeHint() const
     const qreal iconPart = hasIcon ? m_iconSize + 8 : 0;
     const qreal textWidth = m.horizontalAdvance(text());
     if (m_compact)
-        return QSize(int(std::ceil(iconPart + textWidth)) + 2, int(std::ceil(std::max(m.height(), m_iconSize))) + 6);
+        return QSize(int(std::ceil(iconPart + textWidth)) + 2,
+                     int(std::ceil(std::max(m.height(), m_iconSize))) + 6);
     const int height = m_style == Style::Text ? 36 : 40;
     if (text().isEmpty())
         return QSize(height, height); // an icon alone
@@ -498,7 +499,8 @@ void ActionButton::paintEvent(QPaintEvent *)
 
 // ---- FlowLayout ----
 
-FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing) : QLayout(parent), m_h(hSpacing), m_v(vSpacing)
+FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing)
+    : QLayout(parent), m_h(hSpacing), m_v(vSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -609,9 +611,10 @@ struct Answer
         });
     }
 
+    // Holds a plain pointer: the caller keeps the answer alive across the wait.
     struct Awaiter
     {
-        std::shared_ptr<Answer> answer;
+        Answer *answer;
         bool await_ready() const noexcept { return answer->ready; }
         void await_suspend(std::coroutine_handle<> handle) { answer->waiter = handle; }
         bool await_resume() const noexcept { return answer->yes; }
@@ -619,8 +622,8 @@ struct Answer
 };
 } // namespace
 
-ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &action,
-                             bool danger)
+ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &text,
+                             const QString &action, bool danger)
     : QDialog(parent), m_title(title), m_text(text)
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -649,7 +652,8 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = new ActionButton(QStringLiteral("Cancel"), QString(), ActionButton::Style::Text, [this] { reject(); });
+    m_cancel = new ActionButton(QStringLiteral("Cancel"), QString(), ActionButton::Style::Text,
+                                [this] { reject(); });
     m_cancel->setObjectName(QStringLiteral("confirmCancel"));
     m_action = new ActionButton(action, QString(), ActionButton::Style::Filled, [this] { accept(); });
     m_action->setObjectName(QStringLiteral("confirmAction"));
@@ -660,7 +664,8 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     column->addLayout(buttons);
 }
 
-QCoro::Task<bool> ConfirmDialog::ask(QWidget *context, QString title, QString text, QString action, bool danger)
+QCoro::Task<bool> ConfirmDialog::ask(QWidget *context, QString title, QString text, QString action,
+                                     bool danger)
 {
     auto answer = std::make_shared<Answer>();
     QWidget *host = context ? context->window() : nullptr;
@@ -671,7 +676,8 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *context, QString title, QString te
                 [answer](int result) { Answer::open(answer, result == QDialog::Accepted); });
         connect(dialog, &QObject::destroyed, &guard, [answer] { Answer::open(answer, false); });
         dialog->open();
-        co_await Answer::Awaiter{answer};
+        Answer::Awaiter wait{answer.get()};
+        co_await wait;
     }
     if (dialog)
         dialog->deleteLater();

@@ -1,15 +1,15 @@
 #pragma once
-// Shared pieces of the dashboard cards: text and icons in role colours that follow the theme, the cards' buttons
-// with their busy spinner, a row that wraps, a small spinner, the yes-or-no dialog and the outcome toasts of
-// an action.
+// Shared pieces of the dashboard cards: text and icons in role colours that follow the theme, the cards'
+// buttons with their busy spinner, a row that wraps, a small spinner, the yes-or-no dialog and the outcome
+// toasts of an action.
 
 #include "core/theme/shield_role.h"
 #include "core/widgets/text_block.h"
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QDialog>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -28,7 +28,20 @@ class Tween;
 namespace vantel::cards {
 
 // The colours the cards draw with: the theme's text colour, its muted colour, a role, or the primary colour.
-enum class Ink { OnSurface, Muted, Success, Danger, Warning, Accent, Brand, Neutral, Primary, TextButton, White };
+enum class Ink
+{
+    OnSurface,
+    Muted,
+    Success,
+    Danger,
+    Warning,
+    Accent,
+    Brand,
+    Neutral,
+    Primary,
+    TextButton,
+    White
+};
 
 QColor inkColor(const QWidget *widget, Ink ink);
 ShieldRole roleOf(Ink ink);
@@ -46,7 +59,8 @@ class Text : public TextBlock
 {
     Q_OBJECT
 public:
-    Text(const QString &text, qreal pixelSize, int weight = 400, Ink ink = Ink::OnSurface, QWidget *parent = nullptr);
+    Text(const QString &text, qreal pixelSize, int weight = 400, Ink ink = Ink::OnSurface,
+         QWidget *parent = nullptr);
 
     void setInk(Ink ink);
     Ink ink() const { return m_ink; }
@@ -151,14 +165,20 @@ private:
     kit::Tween *m_spin;
 };
 
-// The buttons of the cards. Filled: the ink as background; tonal: the ink at low opacity with text in the ink;
-// outlined: a thin border; text: the label alone. Busy shows a spinner in place of the icon and the busy
+// The buttons of the cards. Filled: the ink as background; tonal: the ink at low opacity with text in the
+// ink; outlined: a thin border; text: the label alone. Busy shows a spinner in place of the icon and the busy
 // label, keeps full opacity and takes no clicks. Without an action, or disabled, it draws at 45 %.
 class ActionButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    enum class Style { Filled, Tonal, Outlined, Text };
+    enum class Style
+    {
+        Filled,
+        Tonal,
+        Outlined,
+        Text
+    };
 
     ActionButton(const QString &label, const QString &icon, Style style, std::function<void()> onPressed = {},
                  QWidget *parent = nullptr);
@@ -240,16 +260,18 @@ class ConfirmDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &action, bool danger);
+    ConfirmDialog(QWidget *parent, const QString &title, const QString &text, const QString &action,
+                  bool danger);
 
     ActionButton *cancelButton() const { return m_cancel; }
     ActionButton *actionButton() const { return m_action; }
     QString title() const { return m_title; }
     QString text() const { return m_text; }
 
-    // Opens the dialog modally over the window of context and waits for the answer. A dialog destroyed before it
-    // is answered (its window closed) is a no.
-    static QCoro::Task<bool> ask(QWidget *context, QString title, QString text, QString action, bool danger = false);
+    // Opens the dialog modally over the window of context and waits for the answer. A dialog destroyed before
+    // it is answered (its window closed) is a no.
+    static QCoro::Task<bool> ask(QWidget *context, QString title, QString text, QString action,
+                                 bool danger = false);
 
 private:
     QString m_title;
@@ -258,8 +280,8 @@ private:
     ActionButton *m_action;
 };
 
-// Where the outcome of an action is shown: the window that held the card when the action began, so a toast still
-// shows when the card is gone before the engine answers.
+// Where the outcome of an action is shown: the window that held the card when the action began, so a toast
+// still shows when the card is gone before the engine answers.
 class ToastTarget
 {
 public:

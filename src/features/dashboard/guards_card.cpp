@@ -202,11 +202,13 @@ GuardsCard::GuardsCard(StatusController *controller, QWidget *parent)
 
     m_credential = new GuardTile(
         QStringLiteral("key"), QStringLiteral("Credential Guard"),
-        QStringLiteral("Keeps password stealers away from the passwords, cookies and crypto wallets your browsers "
-                       "and apps have saved."));
-    m_attack = new GuardTile(QStringLiteral("gpp_maybe"), QStringLiteral("Attack Blocker"),
-                             QStringLiteral("Stops ransomware deleting your backups, fake \"paste this command\" "
-                                            "pages, macro documents and attempts to switch protection off."));
+        QStringLiteral(
+            "Keeps password stealers away from the passwords, cookies and crypto wallets your browsers "
+            "and apps have saved."));
+    m_attack =
+        new GuardTile(QStringLiteral("gpp_maybe"), QStringLiteral("Attack Blocker"),
+                      QStringLiteral("Stops ransomware deleting your backups, fake \"paste this command\" "
+                                     "pages, macro documents and attempts to switch protection off."));
     m_tiles = new QBoxLayout(QBoxLayout::TopToBottom);
     m_tiles->setSpacing(12);
     m_tiles->addWidget(m_credential, 1);
@@ -223,8 +225,8 @@ GuardsCard::GuardsCard(StatusController *controller, QWidget *parent)
     recentHeader->addWidget(recentTitle, 0, Qt::AlignVCenter);
     recentHeader->addStretch(1);
     QPointer<GuardsCard> self(this);
-    m_clear = new ActionButton(QStringLiteral("Clear"), QStringLiteral("cleaning_services"), ActionButton::Style::Text,
-                               [self] {
+    m_clear = new ActionButton(QStringLiteral("Clear"), QStringLiteral("cleaning_services"),
+                               ActionButton::Style::Text, [self] {
                                    if (self)
                                        runInBackground(self->clear(), QStringLiteral("behaviour protection"));
                                });
@@ -405,7 +407,8 @@ QString GuardsCard::attackStatus() const
     const QJsonObject attack = m_guards ? part(*m_guards, QStringLiteral("attack_blocker")) : QJsonObject();
     if (attack.value(QStringLiteral("running")) != QJsonValue(true))
         return QStringLiteral("Off");
-    return QStringLiteral("Watching every new program (") + textIn(attack, "rules") + QStringLiteral(" attack patterns)");
+    return QStringLiteral("Watching every new program (") + textIn(attack, "rules") +
+           QStringLiteral(" attack patterns)");
 }
 
 QList<GuardsCard::Entry> GuardsCard::recent() const
@@ -415,7 +418,8 @@ QList<GuardsCard::Entry> GuardsCard::recent() const
         return all;
     for (const QJsonObject &e : mapsIn(part(*m_guards, kCredential).value(QStringLiteral("catches"))))
         all.append({QStringLiteral("credential"), e});
-    for (const QJsonObject &e : mapsIn(part(*m_guards, QStringLiteral("attack_blocker")).value(QStringLiteral("alerts"))))
+    for (const QJsonObject &e :
+         mapsIn(part(*m_guards, QStringLiteral("attack_blocker")).value(QStringLiteral("alerts"))))
         all.append({QStringLiteral("attack"), e});
     std::stable_sort(all.begin(), all.end(), [](const Entry &a, const Entry &b) {
         return textIn(a.entry, "at") > textIn(b.entry, "at");
@@ -496,8 +500,10 @@ void GuardsCard::rebuildRows()
 {
     m_rowButtons.clear();
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_recentBox->setVisible(!m_shownRows.isEmpty());
@@ -524,17 +530,19 @@ void GuardsCard::rebuildRows()
         h->addLayout(words, 1);
         if (decidable(e)) {
             QPointer<GuardsCard> self(this);
-            auto *allow = new ActionButton(QStringLiteral("Allow"), QString(), ActionButton::Style::Text, [self, e] {
-                if (self)
-                    runInBackground(self->decide(e, false), QStringLiteral("behaviour protection"));
-            });
+            auto *allow =
+                new ActionButton(QStringLiteral("Allow"), QString(), ActionButton::Style::Text, [self, e] {
+                    if (self)
+                        runInBackground(self->decide(e, false), QStringLiteral("behaviour protection"));
+                });
             allow->setObjectName(QStringLiteral("allowButton"));
             allow->setProperty("marker", textIn(e.entry, "id") + QStringLiteral("-allow"));
             allow->setProperty("busyLabel", QStringLiteral("Allowing…"));
-            auto *remove = new ActionButton(QStringLiteral("Remove"), QString(), ActionButton::Style::Filled, [self, e] {
-                if (self)
-                    runInBackground(self->decide(e, true), QStringLiteral("behaviour protection"));
-            });
+            auto *remove =
+                new ActionButton(QStringLiteral("Remove"), QString(), ActionButton::Style::Filled, [self, e] {
+                    if (self)
+                        runInBackground(self->decide(e, true), QStringLiteral("behaviour protection"));
+                });
             remove->setInk(Ink::Danger);
             remove->setObjectName(QStringLiteral("removeButton"));
             remove->setProperty("marker", textIn(e.entry, "id") + QStringLiteral("-remove"));
@@ -601,60 +609,103 @@ QCoro::Task<> GuardsCard::run(QString marker, std::function<QCoro::Task<>()> job
         std::rethrow_exception(other);
 }
 
+namespace {
+
+// The jobs and messages of the actions, made outside the coroutines that run them.
+using Job = std::function<QCoro::Task<>()>;
+
+QCoro::Task<> needClient(const QPointer<EngineClient> &client)
+{
+    if (!client)
+        throw EngineException(engine_messages::notRunning, std::nullopt, true);
+    co_return;
+}
+
+Job saveJob(QPointer<EngineClient> client, QString key, bool value)
+{
+    QJsonObject change;
+    change.insert(key, value);
+    return [client, change]() -> QCoro::Task<> {
+        co_await needClient(client);
+        co_await client->saveSettings(change);
+    };
+}
+
+Job decideJob(QPointer<EngineClient> client, QString kind, QString id, QString decision)
+{
+    return [client, kind, id, decision]() -> QCoro::Task<> {
+        co_await needClient(client);
+        co_await client->guardDecide(kind, id, decision);
+    };
+}
+
+Job clearJob(QPointer<EngineClient> client)
+{
+    return [client]() -> QCoro::Task<> {
+        co_await needClient(client);
+        co_await client->clearGuards();
+    };
+}
+
+QString switchMessage(const QString &key, bool value)
+{
+    if (key == kAutoBlock)
+        return value ? QStringLiteral("Vantel pauses or stops attacks the moment it sees them.")
+                     : QStringLiteral("Vantel only warns you; you decide every time.");
+    if (key == kCredential)
+        return value ? QStringLiteral("Credential Guard is on.") : QStringLiteral("Credential Guard is off.");
+    return value ? QStringLiteral("Attack Blocker is on.") : QStringLiteral("Attack Blocker is off.");
+}
+
+QString decisionMessage(const QString &kind, bool remove)
+{
+    if (!remove)
+        return QStringLiteral("Allowed. Vantel won't stop it again.");
+    if (kind == QLatin1String("credential"))
+        return QStringLiteral("Stopped and moved to Quarantine.");
+    return QStringLiteral("The program was stopped.");
+}
+
+QString decisionWord(bool remove)
+{
+    return remove ? QStringLiteral("remove") : QStringLiteral("allow");
+}
+
+QString clearMessage()
+{
+    return QStringLiteral("Cleared. Anything still waiting for you stays.");
+}
+
+QString clearMarker()
+{
+    return QStringLiteral("clear");
+}
+
+} // namespace
+
 QCoro::Task<> GuardsCard::setSwitch(QString key, bool value)
 {
-    QString message;
-    if (key == kAutoBlock)
-        message = value ? QStringLiteral("Vantel pauses or stops attacks the moment it sees them.")
-                        : QStringLiteral("Vantel only warns you; you decide every time.");
-    else if (key == kCredential)
-        message = value ? QStringLiteral("Credential Guard is on.") : QStringLiteral("Credential Guard is off.");
-    else
-        message = value ? QStringLiteral("Attack Blocker is on.") : QStringLiteral("Attack Blocker is off.");
-    QPointer<EngineClient> client = m_client;
-    co_await run(
-        key,
-        [client, key, value]() -> QCoro::Task<> {
-            if (!client)
-                throw EngineException(engine_messages::notRunning, std::nullopt, true);
-            co_await client->saveSettings(QJsonObject{{key, value}});
-        },
-        message);
+    Job job = saveJob(m_client, key, value);
+    const QString message = switchMessage(key, value);
+    co_await run(key, std::move(job), message);
 }
 
 QCoro::Task<> GuardsCard::decide(Entry e, bool remove)
 {
     const QString id = textIn(e.entry, "id");
-    const QString decision = remove ? QStringLiteral("remove") : QStringLiteral("allow");
-    QString message;
-    if (!remove)
-        message = QStringLiteral("Allowed. Vantel won't stop it again.");
-    else if (e.kind == QLatin1String("credential"))
-        message = QStringLiteral("Stopped and moved to Quarantine.");
-    else
-        message = QStringLiteral("The program was stopped.");
-    QPointer<EngineClient> client = m_client;
-    co_await run(
-        id + QLatin1Char('-') + decision,
-        [client, kind = e.kind, id, decision]() -> QCoro::Task<> {
-            if (!client)
-                throw EngineException(engine_messages::notRunning, std::nullopt, true);
-            co_await client->guardDecide(kind, id, decision);
-        },
-        message);
+    const QString decision = decisionWord(remove);
+    const QString marker = id + QLatin1Char('-') + decision;
+    Job job = decideJob(m_client, e.kind, id, decision);
+    const QString message = decisionMessage(e.kind, remove);
+    co_await run(marker, std::move(job), message);
 }
 
 QCoro::Task<> GuardsCard::clear()
 {
-    QPointer<EngineClient> client = m_client;
-    co_await run(
-        QStringLiteral("clear"),
-        [client]() -> QCoro::Task<> {
-            if (!client)
-                throw EngineException(engine_messages::notRunning, std::nullopt, true);
-            co_await client->clearGuards();
-        },
-        QStringLiteral("Cleared. Anything still waiting for you stays."));
+    const QString marker = clearMarker();
+    Job job = clearJob(m_client);
+    const QString message = clearMessage();
+    co_await run(marker, std::move(job), message);
 }
 
 } // namespace vantel

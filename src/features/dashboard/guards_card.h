@@ -135,7 +135,8 @@ class GuardTile : public QWidget
 {
     Q_OBJECT
 public:
-    GuardTile(const QString &icon, const QString &title, const QString &description, QWidget *parent = nullptr);
+    GuardTile(const QString &icon, const QString &title, const QString &description,
+              QWidget *parent = nullptr);
 
     void setState(bool on, const QString &status);
     void setOnChanged(std::function<void(bool)> onChanged);

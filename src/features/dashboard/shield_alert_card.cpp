@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace vantel {
 
 using cards::ActionButton;
@@ -117,8 +119,8 @@ ShieldAlertCard::ShieldAlertCard(StatusController *controller, std::function<voi
     auto *buttons = new QWidget;
     auto *flow = new cards::FlowLayout(buttons, 12, 10);
     QPointer<ShieldAlertCard> self(this);
-    m_scan = new ActionButton(QStringLiteral("Scan my Mac"), QStringLiteral("radar"), ActionButton::Style::Filled,
-                              [self] {
+    m_scan = new ActionButton(QStringLiteral("Scan my Mac"), QStringLiteral("radar"),
+                              ActionButton::Style::Filled, [self] {
                                   if (self && self->m_onScan)
                                       self->m_onScan();
                               });
@@ -249,10 +251,12 @@ QString ShieldAlertCard::titleOf(const QJsonObject &alert)
 QString ShieldAlertCard::explanationOf(const QJsonObject &alert)
 {
     if (decoy(alert))
-        return QStringLiteral("Vantel keeps a hidden decoy file in each protected folder. People and normal apps "
-                              "never open it, but ransomware encrypts every file it finds, so a change to it is an "
-                              "early warning.");
-    return QStringLiteral("Ransomware renames the files it encrypts, for example report.docx to report.docx.locked. (") +
+        return QStringLiteral(
+            "Vantel keeps a hidden decoy file in each protected folder. People and normal apps "
+            "never open it, but ransomware encrypts every file it finds, so a change to it is an "
+            "early warning.");
+    return QStringLiteral(
+               "Ransomware renames the files it encrypts, for example report.docx to report.docx.locked. (") +
            textIn(alert, "reason") + QStringLiteral(")");
 }
 
@@ -293,7 +297,8 @@ QString ShieldAlertCard::programRow(const QJsonObject &suspect)
     const QJsonValue rate = suspect.value(QStringLiteral("bytes_per_sec"));
     const double perSecond = rate.isDouble() ? rate.toDouble() : 0;
     return textIn(suspect, "name") + QStringLiteral(" (process ") + textIn(suspect, "pid") +
-           QStringLiteral("), writing ") + QString::number(perSecond / 1024 / 1024, 'f', 1) + QStringLiteral(" MB/s");
+           QStringLiteral("), writing ") + QString::number(perSecond / 1024 / 1024, 'f', 1) +
+           QStringLiteral(" MB/s");
 }
 
 QString ShieldAlertCard::filesWord(qint64 n)
@@ -319,12 +324,14 @@ QString ShieldAlertCard::verdict() const
     if (!m_restorable)
         return QStringLiteral("Checking your files…");
     if (harmless())
-        return QStringLiteral("No program was writing files at the time and none of your files were damaged, so "
-                              "this was most likely harmless: a sync app such as OneDrive, or another antivirus, "
-                              "opening the decoy file. Run a scan to be sure, then clear the alert.");
+        return QStringLiteral(
+            "No program was writing files at the time and none of your files were damaged, so "
+            "this was most likely harmless: a sync app such as OneDrive, or another antivirus, "
+            "opening the decoy file. Run a scan to be sure, then clear the alert.");
     if (*m_restorable < 1)
-        return QStringLiteral("A program was writing a lot of files at the time. Run a scan; if your files open "
-                              "normally, clear the alert.");
+        return QStringLiteral(
+            "A program was writing a lot of files at the time. Run a scan; if your files open "
+            "normally, clear the alert.");
     return QString::number(*m_restorable) +
            QStringLiteral(" of your files changed after the alert. If they no longer open, restore them from "
                           "Vantel's safe copies. Then run a scan.");
@@ -341,8 +348,10 @@ void ShieldAlertCard::rebuildAlerts()
 {
     m_stopButtons.clear();
     while (QLayoutItem *item = m_blocks->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     // The latest alert leads.
@@ -435,12 +444,12 @@ QWidget *ShieldAlertCard::makeDetails(const QJsonObject &alert)
             v->addWidget(exeText);
         }
         const QString name = textIn(suspect, "name");
-        auto *stopButton = new ActionButton(QStringLiteral("Stop ") + name, QStringLiteral("stop_circle"),
-                                            ActionButton::Style::Text, [self, name] {
-                                                if (self)
-                                                    runInBackground(self->stop(name),
-                                                                    QStringLiteral("ransomware alert"));
-                                            });
+        auto *stopButton =
+            new ActionButton(QStringLiteral("Stop ") + name, QStringLiteral("stop_circle"),
+                             ActionButton::Style::Text, [self, name] {
+                                 if (self)
+                                     runInBackground(self->stop(name), QStringLiteral("ransomware alert"));
+                             });
         stopButton->setCompact(true);
         stopButton->setIconSize(16);
         stopButton->setInk(Ink::Danger);
@@ -453,12 +462,12 @@ QWidget *ShieldAlertCard::makeDetails(const QJsonObject &alert)
     }
     if (!path.isEmpty()) {
         rows->addSpacing(4);
-        auto *reveal = new ActionButton(QStringLiteral("Show the decoy file in its folder"), QStringLiteral("folder_open"),
-                                        ActionButton::Style::Text, [path] {
-                                            runInBackground(
-                                                [](QString p) -> QCoro::Task<> { co_await revealFile(p); }(path),
-                                                QStringLiteral("ransomware alert"));
-                                        });
+        auto *reveal = new ActionButton(
+            QStringLiteral("Show the decoy file in its folder"), QStringLiteral("folder_open"),
+            ActionButton::Style::Text, [path] {
+                runInBackground([](QString p) -> QCoro::Task<> { co_await revealFile(p); }(path),
+                                QStringLiteral("ransomware alert"));
+            });
         reveal->setCompact(true);
         reveal->setIconSize(16);
         reveal->setObjectName(QStringLiteral("revealButton"));
@@ -524,27 +533,97 @@ QCoro::Task<> ShieldAlertCard::act(QString marker, std::function<QCoro::Task<>()
         std::rethrow_exception(other);
 }
 
+namespace {
+
+// The jobs of the confirmed actions, made outside the coroutines that run them.
+using Job = std::function<QCoro::Task<>()>;
+
+QCoro::Task<> needClient(const QPointer<EngineClient> &client)
+{
+    if (!client)
+        throw EngineException(engine_messages::notRunning, std::nullopt, true);
+    co_return;
+}
+
+Job closeJob(QPointer<EngineClient> client, QString name)
+{
+    return [client, name]() -> QCoro::Task<> {
+        co_await needClient(client);
+        co_await client->closeApp(name);
+    };
+}
+
+Job dismissJob(QPointer<EngineClient> client)
+{
+    return [client]() -> QCoro::Task<> {
+        co_await needClient(client);
+        co_await client->dismissAlerts();
+    };
+}
+
+// A restore that restored nothing is a failure; done is set once files came back.
+Job restoreJob(QPointer<EngineClient> client, std::shared_ptr<bool> done)
+{
+    return [client, done]() -> QCoro::Task<> {
+        co_await needClient(client);
+        const QJsonObject answer = co_await client->restoreFiles();
+        if (fields::wholeNumber(answer.value(QStringLiteral("restored"))).value_or(0) == 0)
+            throw EngineException(QStringLiteral("No damaged files needed restoring."));
+        *done = true;
+    };
+}
+
+struct Question
+{
+    QString title;
+    QString text;
+    QString action;
+    QString marker;
+    QString success;
+};
+
+Question stopQuestion(const QString &name)
+{
+    return {
+        QStringLiteral("Stop ") + name + QStringLiteral("?"),
+        QStringLiteral("Every window of it closes, and anything unsaved in it is lost. Do this if you don't "
+                       "recognise it or your files are being damaged."),
+        QStringLiteral("Stop it"), QStringLiteral("stop:") + name, name + QStringLiteral(" was stopped.")};
+}
+
+Question dismissQuestion()
+{
+    return {QStringLiteral("Nothing is wrong?"),
+            QStringLiteral(
+                "Choose this if your files open normally and you recognise what was running. Vantel clears "
+                "the alert and keeps watching."),
+            QStringLiteral("Yes, clear the alert"), QStringLiteral("dismiss"),
+            QStringLiteral("Alert cleared. The shield keeps watching.")};
+}
+
+Question restoreQuestion(qint64 n)
+{
+    return {QStringLiteral("Restore ") + QString::number(n) + QLatin1Char(' ') +
+                ShieldAlertCard::filesWord(n) + QStringLiteral("?"),
+            QStringLiteral(
+                "Each file goes back to its last safe copy from before the alert. The current version is "
+                "kept beside it as a .encrypted file, so nothing is lost."),
+            QStringLiteral("Restore"), QStringLiteral("restore"), QStringLiteral("Your files are back.")};
+}
+
+} // namespace
+
 QCoro::Task<> ShieldAlertCard::stop(QString name)
 {
     if (m_busy)
         co_return;
     QPointer<ShieldAlertCard> self(this);
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Stop ") + name + QStringLiteral("?"),
-        QStringLiteral("Every window of it closes, and anything unsaved in it is lost. Do this if you don't "
-                       "recognise it or your files are being damaged."),
-        QStringLiteral("Stop it"));
+    const Question q = stopQuestion(name);
+    const bool yes = co_await cards::ConfirmDialog::ask(this, q.title, q.text, q.action);
     if (!yes || !self)
         co_return;
-    QPointer<EngineClient> client = m_client;
-    co_await act(
-        QStringLiteral("stop:") + name,
-        [client, name]() -> QCoro::Task<> {
-            if (!client)
-                throw EngineException(engine_messages::notRunning, std::nullopt, true);
-            co_await client->closeApp(name);
-        },
-        name + QStringLiteral(" was stopped."));
+    Job job = closeJob(m_client, name);
+    co_await act(q.marker, std::move(job), q.success);
 }
 
 QCoro::Task<> ShieldAlertCard::dismiss()
@@ -552,22 +631,12 @@ QCoro::Task<> ShieldAlertCard::dismiss()
     if (m_busy)
         co_return;
     QPointer<ShieldAlertCard> self(this);
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Nothing is wrong?"),
-        QStringLiteral("Choose this if your files open normally and you recognise what was running. Vantel clears "
-                       "the alert and keeps watching."),
-        QStringLiteral("Yes, clear the alert"));
+    const Question q = dismissQuestion();
+    const bool yes = co_await cards::ConfirmDialog::ask(this, q.title, q.text, q.action);
     if (!yes || !self)
         co_return;
-    QPointer<EngineClient> client = m_client;
-    co_await act(
-        QStringLiteral("dismiss"),
-        [client]() -> QCoro::Task<> {
-            if (!client)
-                throw EngineException(engine_messages::notRunning, std::nullopt, true);
-            co_await client->dismissAlerts();
-        },
-        QStringLiteral("Alert cleared. The shield keeps watching."));
+    Job job = dismissJob(m_client);
+    co_await act(q.marker, std::move(job), q.success);
 }
 
 QCoro::Task<> ShieldAlertCard::restore()
@@ -575,27 +644,13 @@ QCoro::Task<> ShieldAlertCard::restore()
     if (m_busy || m_restorable.value_or(0) < 1)
         co_return;
     QPointer<ShieldAlertCard> self(this);
-    const qint64 n = *m_restorable;
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Restore ") + QString::number(n) + QLatin1Char(' ') + filesWord(n) + QStringLiteral("?"),
-        QStringLiteral("Each file goes back to its last safe copy from before the alert. The current version is "
-                       "kept beside it as a .encrypted file, so nothing is lost."),
-        QStringLiteral("Restore"));
+    const Question q = restoreQuestion(*m_restorable);
+    const bool yes = co_await cards::ConfirmDialog::ask(this, q.title, q.text, q.action);
     if (!yes || !self)
         co_return;
-    QPointer<EngineClient> client = m_client;
     auto restored = std::make_shared<bool>(false);
-    co_await act(
-        QStringLiteral("restore"),
-        [client, restored]() -> QCoro::Task<> {
-            if (!client)
-                throw EngineException(engine_messages::notRunning, std::nullopt, true);
-            const QJsonObject answer = co_await client->restoreFiles();
-            if (fields::wholeNumber(answer.value(QStringLiteral("restored"))).value_or(0) == 0)
-                throw EngineException(QStringLiteral("No damaged files needed restoring."));
-            *restored = true;
-        },
-        QStringLiteral("Your files are back."));
+    Job job = restoreJob(m_client, restored);
+    co_await act(q.marker, std::move(job), q.success);
     // What is left to restore has changed: count again so the button and the verdict say so.
     if (*restored && self)
         co_await self->count();

@@ -1,8 +1,8 @@
 #pragma once
-// The ransomware alert card: each alert of the ransomware shield in plain words (a decoy file was changed, or many
-// files were renamed at once), the programs that were busiest at the time, a verdict on how bad it looks, and four
-// ways out: scan, restore the damaged files from the shield's safe copies, stop a busy program, or clear the
-// alerts as harmless.
+// The ransomware alert card: each alert of the ransomware shield in plain words (a decoy file was changed, or
+// many files were renamed at once), the programs that were busiest at the time, a verdict on how bad it
+// looks, and four ways out: scan, restore the damaged files from the shield's safe copies, stop a busy
+// program, or clear the alerts as harmless.
 
 #include "core/engine/engine_client.h"
 

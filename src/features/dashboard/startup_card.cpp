@@ -82,8 +82,9 @@ StartupCard::StartupCard(StatusController *controller, QWidget *parent)
     m_title->setObjectName(QStringLiteral("startupTitle"));
     words->addWidget(m_title);
     auto *line = new cards::Text(
-        QStringLiteral("Malware sets itself up to start this way. If you didn't just install what it belongs to, "
-                       "remove it."),
+        QStringLiteral(
+            "Malware sets itself up to start this way. If you didn't just install what it belongs to, "
+            "remove it."),
         12.5, 400, Ink::Muted);
     line->setLineHeight(1.35);
     words->addWidget(line);
@@ -229,8 +230,10 @@ QWidget *StartupCard::rowOf(const QString &id) const
 
 void StartupCard::rebuildRows()
 {
-    for (const Row &row : std::as_const(m_rowOf))
+    for (const Row &row : std::as_const(m_rowOf)) {
+        row.widget->hide();
         row.widget->deleteLater();
+    }
     m_rowOf.clear();
     while (QLayoutItem *item = m_rows->takeAt(0))
         delete item;
@@ -321,10 +324,11 @@ StartupCard::Row StartupCard::makeRow(const QJsonObject &report)
             runInBackground(self->decide(item, false), QStringLiteral("startup items"));
     });
     keep->setObjectName(QStringLiteral("keepButton"));
-    auto *remove = new ActionButton(QStringLiteral("Remove"), QString(), ActionButton::Style::Tonal, [self, item] {
-        if (self)
-            runInBackground(self->decide(item, true), QStringLiteral("startup items"));
-    });
+    auto *remove =
+        new ActionButton(QStringLiteral("Remove"), QString(), ActionButton::Style::Tonal, [self, item] {
+            if (self)
+                runInBackground(self->decide(item, true), QStringLiteral("startup items"));
+        });
     remove->setObjectName(QStringLiteral("removeButton"));
     b->addWidget(keep);
     b->addWidget(remove);

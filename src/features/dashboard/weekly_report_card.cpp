@@ -205,9 +205,10 @@ bool WeeklyReportCard::understood(const QJsonObject &answer)
 
 std::optional<int> WeeklyReportCard::pageOf(const QString &key)
 {
-    static const QList<QPair<QString, int>> pages{{QStringLiteral("protection"), 0}, {QStringLiteral("internet"), 2},
-                                                  {QStringLiteral("privacy"), 3},    {QStringLiteral("smart_home"), 4},
-                                                  {QStringLiteral("cleanup"), 5},    {QStringLiteral("performance"), 6}};
+    static const QList<QPair<QString, int>> pages{
+        {QStringLiteral("protection"), 0}, {QStringLiteral("internet"), 2},
+        {QStringLiteral("privacy"), 3},    {QStringLiteral("smart_home"), 4},
+        {QStringLiteral("cleanup"), 5},    {QStringLiteral("performance"), 6}};
     for (const auto &[name, page] : pages)
         if (name == key)
             return page;
@@ -287,21 +288,26 @@ void WeeklyReportCard::rebuild()
 
     QLayout *flow = m_counters->layout();
     while (QLayoutItem *item = flow->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     flow->addWidget(counter(QStringLiteral("gpp_good"), grouped(a.value(QStringLiteral("threats_stopped"))),
                             QStringLiteral("threats found")));
     flow->addWidget(counter(QStringLiteral("public_off"), grouped(a.value(QStringLiteral("sites_blocked"))),
                             QStringLiteral("dangerous sites blocked")));
-    flow->addWidget(counter(QStringLiteral("radar"), grouped(a.value(QStringLiteral("scans"))), QStringLiteral("scans")));
+    flow->addWidget(
+        counter(QStringLiteral("radar"), grouped(a.value(QStringLiteral("scans"))), QStringLiteral("scans")));
     flow->addWidget(counter(QStringLiteral("description"), grouped(a.value(QStringLiteral("files_checked"))),
                             QStringLiteral("files checked")));
 
     while (QLayoutItem *item = m_todos->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const QJsonArray todo = a.value(QStringLiteral("todo")).toArray();
@@ -324,7 +330,8 @@ void WeeklyReportCard::rebuild()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        h->addWidget(new cards::Glyph(QStringLiteral("error_outline"), 20, Ink::Warning), 0, Qt::AlignVCenter);
+        h->addWidget(new cards::Glyph(QStringLiteral("error_outline"), 20, Ink::Warning), 0,
+                     Qt::AlignVCenter);
         const QJsonValue text = item.value(QStringLiteral("text"));
         auto *words = new cards::Text(text.isString() ? text.toString() : json::textOf(text), 14, 400);
         words->setObjectName(QStringLiteral("todoText"));
@@ -333,10 +340,11 @@ void WeeklyReportCard::rebuild()
         if (page) {
             QPointer<WeeklyReportCard> self(this);
             const int target = *page;
-            auto *fix = new ActionButton(QStringLiteral("Fix"), QString(), ActionButton::Style::Text, [self, target] {
-                if (self && self->m_onOpen)
-                    self->m_onOpen(target);
-            });
+            auto *fix =
+                new ActionButton(QStringLiteral("Fix"), QString(), ActionButton::Style::Text, [self, target] {
+                    if (self && self->m_onOpen)
+                        self->m_onOpen(target);
+                });
             fix->setObjectName(QStringLiteral("todoFix"));
             h->addWidget(fix, 0, Qt::AlignVCenter);
         }

@@ -68,7 +68,8 @@ class WeeklyReportCard : public QWidget
     Q_OBJECT
 public:
     // onOpen opens a page of the shell by its number.
-    WeeklyReportCard(StatusController *controller, std::function<void(int page)> onOpen, QWidget *parent = nullptr);
+    WeeklyReportCard(StatusController *controller, std::function<void(int page)> onOpen,
+                     QWidget *parent = nullptr);
     ~WeeklyReportCard() override;
 
     // Reads the report. An answer is kept only with a whole-number "score" and a list "todo"; until the first
