@@ -241,11 +241,11 @@ QCoro::Task<bool> DashboardPage::fixAll(EngineStatus status)
             if (!status.realtimeRunning())
                 co_await client->setRealtime(true);
             if (!client)
-                co_return;
+                throw EngineException(engine_messages::notRunning, std::nullopt, true);
             if (!status.shieldRunning())
                 co_await client->setShield(true);
             if (!client)
-                co_return;
+                throw EngineException(engine_messages::notRunning, std::nullopt, true);
             if (protection::databaseStale(status))
                 co_await client->update();
         },
@@ -316,7 +316,7 @@ QCoro::Task<bool> DashboardPage::endRemote(EngineStatus status)
                 if (!tool.inSession())
                     continue;
                 if (!client)
-                    co_return;
+                    throw EngineException(engine_messages::notRunning, std::nullopt, true);
                 co_await client->endRemoteTool(tool.pid());
             }
         },
