@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vantel;
@@ -38,6 +39,8 @@ private slots:
     void bringsAnyWindowBackToANormalCentredWindow()
     {
         fakes::Windows windows;
+        // The set-up shows the window from the event loop: run that while this window manager still exists.
+        const auto flush = qScopeGuard([] { QCoreApplication::processEvents(); });
         windows.fullScreen = windows.maximized = windows.minimized = true;
         windows.maximized = true;
         const fakes::Screens screens = twoDisplays({2500, 700});
@@ -56,6 +59,8 @@ private slots:
     void skipsWhatIsAlreadyNormal()
     {
         fakes::Windows windows;
+        // The set-up shows the window from the event loop: run that while this window manager still exists.
+        const auto flush = qScopeGuard([] { QCoreApplication::processEvents(); });
         const fakes::Screens screens = twoDisplays({100, 100});
         testing::await(setUpDesktopWindow(windows, screens));
         QCOMPARE(windows.journal,
@@ -91,6 +96,8 @@ private slots:
     void noDisplayLeavesThePositionAlone()
     {
         fakes::Windows windows;
+        // The set-up shows the window from the event loop: run that while this window manager still exists.
+        const auto flush = qScopeGuard([] { QCoreApplication::processEvents(); });
         const fakes::Screens none;
         testing::await(setUpDesktopWindow(windows, none));
         QVERIFY(!windows.journal.join(QLatin1Char('|')).contains(QLatin1String("position")));
@@ -102,6 +109,8 @@ private slots:
         testing::DataHome home;
         CrashLog::forgetLast();
         fakes::Windows windows;
+        // The set-up shows the window from the event loop: run that while this window manager still exists.
+        const auto flush = qScopeGuard([] { QCoreApplication::processEvents(); });
         windows.refuse = QStringLiteral("minimum");
         const fakes::Screens screens = twoDisplays({10, 10});
         QCOMPARE(testing::await(setUpDesktopWindowOrRecord(windows, screens)), false);
@@ -119,6 +128,8 @@ private slots:
     {
         testing::DataHome home;
         fakes::Windows windows;
+        // The set-up shows the window from the event loop: run that while this window manager still exists.
+        const auto flush = qScopeGuard([] { QCoreApplication::processEvents(); });
         const fakes::Screens screens = twoDisplays({10, 10});
         QCOMPARE(testing::await(setUpDesktopWindowOrRecord(windows, screens)), true);
         QVERIFY(errorLog().isEmpty());
