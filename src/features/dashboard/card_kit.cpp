@@ -138,7 +138,11 @@ SelectableText::SelectableText(const QString &text, qreal pixelSize, Ink ink, QW
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFont(bodyFont(pixelSize));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumWidth(40);
     applyInk();
 }
 
