@@ -559,15 +559,16 @@ void GuardsCard::syncBusy()
 {
     const bool busy = m_busy.has_value();
     QPointer<GuardsCard> self(this);
-    const auto handler = [self](const QString &key, const QString &on, const QString &off) {
-        return [self, key, on, off](bool value) {
+    const auto handler = [self](const QString &key) -> std::function<void(bool)> {
+        return [self, key](bool value) {
             if (self)
                 runInBackground(self->setSwitch(key, value), QStringLiteral("behaviour protection"));
         };
     };
-    m_autoBlock->setOnChanged(busy ? std::function<void(bool)>() : handler(kAutoBlock, {}, {}));
-    m_credential->setOnChanged(busy ? std::function<void(bool)>() : handler(kCredential, {}, {}));
-    m_attack->setOnChanged(busy ? std::function<void(bool)>() : handler(kBehaviour, {}, {}));
+    // A switch without a callback is disabled.
+    m_autoBlock->setOnChanged(busy ? std::function<void(bool)>() : handler(kAutoBlock));
+    m_credential->setOnChanged(busy ? std::function<void(bool)>() : handler(kCredential));
+    m_attack->setOnChanged(busy ? std::function<void(bool)>() : handler(kBehaviour));
     m_clear->setEnabled(!busy || m_busy == QStringLiteral("clear"));
     m_clear->setBusy(m_busy == QStringLiteral("clear"), QStringLiteral("Clearing…"));
     for (ActionButton *button : std::as_const(m_rowButtons)) {
