@@ -25,6 +25,9 @@ using namespace vantel;
 namespace {
 
 const QList<int> kWidths{700, 500};
+// How long a request shown in flight is held. Short enough that held requests never fill the client's
+// connections to the engine, long enough to outlast the shot.
+constexpr int kInFlightMs = 2500;
 
 QString iso(qint64 secondsAgo)
 {
@@ -117,7 +120,8 @@ VANTEL_SCREENS(cards)
          standin::Hook{0, standin::Reply::json(QJsonObject{{QStringLiteral("restorable"), 0}})}},
         {QStringLiteral("cards_alert_attack"), QJsonArray{decoy, rename}, std::nullopt},
         {QStringLiteral("cards_alert_details"), QJsonArray{rename}, std::nullopt, true},
-        {QStringLiteral("cards_alert_checking"), QJsonArray{rename}, standin::Hook{60000, std::nullopt}}};
+        {QStringLiteral("cards_alert_checking"), QJsonArray{rename},
+         standin::Hook{kInFlightMs, std::nullopt}}};
     for (const AlertState &state : alertStates) {
         eachSize([&](int width, bool dark) {
             engine.status() = original;
@@ -146,7 +150,7 @@ VANTEL_SCREENS(cards)
     });
     eachSize([&](int width, bool dark) {
         engine.setHook("POST", QStringLiteral("/guard/startup/remove"),
-                       {60000, standin::Reply::json(QJsonObject{})});
+                       {kInFlightMs, standin::Reply::json(QJsonObject{})});
         shootCard(
             ctx, QStringLiteral("cards_startup_deciding"), width, dark,
             [](StatusController *c) { return new StartupCard(c); },
@@ -181,7 +185,7 @@ VANTEL_SCREENS(cards)
     });
     eachSize([&](int width, bool dark) {
         engine.setHook("POST", QStringLiteral("/advisor/firewall/fix"),
-                       {60000, standin::Reply::json(QJsonObject{})});
+                       {kInFlightMs, standin::Reply::json(QJsonObject{})});
         shootCard(
             ctx, QStringLiteral("cards_advisor_fixing_unfolded"), width, dark,
             [](StatusController *c) { return new AdvisorCard(c); },
@@ -265,7 +269,7 @@ VANTEL_SCREENS(cards)
                       [](StatusController *c) { return new GuardsCard(c); });
     for (bool dark : {false, true}) {
         engine.setHook("POST", QStringLiteral("/guards/credential/c1/allow"),
-                       {60000, standin::Reply::json(QJsonObject{})});
+                       {kInFlightMs, standin::Reply::json(QJsonObject{})});
         shootCard(
             ctx, QStringLiteral("cards_guards_busy"), 700, dark,
             [](StatusController *c) { return new GuardsCard(c); },
