@@ -1,5 +1,5 @@
 #pragma once
-// The registry of screens that vantel_screens renders. An area adds a file tools/screens/screens_<area>.cpp:
+// The registry of screens that vantel_screens renders. An area adds a file tools/screenshots/screens_<area>.cpp:
 //
 //     #include "screen_registry.h"
 //     VANTEL_SCREENS(controls)
