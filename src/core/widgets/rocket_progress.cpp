@@ -107,9 +107,12 @@ struct Latch
         });
     }
 
+    // Holds a plain pointer and is awaited as a named object: g++ 12 destroys a temporary awaiter of a co_await
+    // expression twice, which would release a shared pointer held in it twice. The waiting coroutine keeps the
+    // latch alive.
     struct Awaiter
     {
-        std::shared_ptr<Latch> latch;
+        Latch *latch;
         bool await_ready() const noexcept { return latch->ready; }
         void await_suspend(std::coroutine_handle<> handle) { latch->waiter = handle; }
         void await_resume() const noexcept {}
@@ -495,7 +498,8 @@ QCoro::Task<std::optional<std::any>> RocketProgressDialog::showAndWait(RocketPro
         });
         connect(dialog, &QObject::destroyed, &guard, [latch] { Latch::open(latch); });
         dialog->open();
-        co_await Latch::Awaiter{latch};
+        Latch::Awaiter opened{latch.get()};
+        co_await opened;
     }
     if (alive)
         alive->deleteLater();
