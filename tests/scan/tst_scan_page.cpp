@@ -234,7 +234,8 @@ void TestScanPage::driveTitlesAndRawWarning()
 
 void TestScanPage::ejectReportsAndReloads()
 {
-    Fixture x;
+    Fixture x(std::chrono::hours(1)); // only the loads the ejects cause, however slow the machine
+
     QTRY_COMPARE(x.page->driveTiles().size(), 2); // the stand-in's SANDISK and Backup
     EjectButton *eject = x.page->driveTiles().first()->ejectButton();
     eject->button()->click();
