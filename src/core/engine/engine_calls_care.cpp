@@ -6,17 +6,14 @@
 
 namespace vantel {
 
+using calls::kGet;
+using calls::kPost;
+using calls::kPut;
+using calls::kDelete;
+using calls::one;
+
 using detail::pathSegment;
 
-namespace {
-const QByteArray kGet = QByteArrayLiteral("GET");
-const QByteArray kPost = QByteArrayLiteral("POST");
-
-QJsonObject one(const char *key, const QJsonValue &value)
-{
-    return QJsonObject{{QLatin1String(key), value}};
-}
-} // namespace
 
 // ---- Junk, file finder, recycling and shredding ----
 

@@ -5,9 +5,13 @@
 
 namespace vantel {
 
+using calls::kGet;
+using calls::kPost;
+using calls::kPut;
+using calls::kDelete;
+using calls::one;
+
 namespace {
-const QByteArray kGet = QByteArrayLiteral("GET");
-const QByteArray kPost = QByteArrayLiteral("POST");
 
 // The list under a key of an answer: an array, or missing for none.
 QJsonArray listUnder(const QJsonValue &answer, const char *key)
@@ -22,10 +26,6 @@ QJsonArray listUnder(const QJsonValue &answer, const char *key)
     return value.toArray();
 }
 
-QJsonObject one(const char *key, const QJsonValue &value)
-{
-    return QJsonObject{{QLatin1String(key), value}};
-}
 } // namespace
 
 QCoro::Task<EngineStatus> EngineClient::status()

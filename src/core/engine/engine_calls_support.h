@@ -11,6 +11,17 @@
 
 namespace vantel::calls {
 
+inline const QByteArray kGet = QByteArrayLiteral("GET");
+inline const QByteArray kPost = QByteArrayLiteral("POST");
+inline const QByteArray kPut = QByteArrayLiteral("PUT");
+inline const QByteArray kDelete = QByteArrayLiteral("DELETE");
+
+// A body of one key.
+inline QJsonObject one(const char *key, const QJsonValue &value)
+{
+    return QJsonObject{{QLatin1String(key), value}};
+}
+
 // Every entry must be a map, else the answer is not understood.
 QList<QJsonObject> objectsOf(const QJsonArray &entries);
 
