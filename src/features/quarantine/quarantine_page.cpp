@@ -8,6 +8,7 @@
 #include "core/widgets/state_shield.h"
 #include "core/widgets/vantel_toast.h"
 #include "features/threats/ask_first.h"
+#include "features/threats/load_state.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -135,26 +136,12 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_centre = new QWidget;
-    auto *centre = new QVBoxLayout(m_centre);
-    centre->setContentsMargins(24, 24, 24, 24 + kStripHeight);
-    centre->setSpacing(14);
-    centre->addStretch(1);
-    m_spinner = new cards::Spinner(36, 3.5);
-    centre->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_failureText = new Text(QString(), 14, 500, Ink::Muted);
-    m_failureText->setObjectName(QStringLiteral("quarantineFailure"));
-    m_failureText->setAlignment(Qt::AlignHCenter);
-    m_failureText->setMaximumWidth(520);
-    centre->addWidget(m_failureText, 0, Qt::AlignHCenter);
-    m_retry = new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh_rounded"),
-                               ActionButton::Style::Outlined, [this] {
-                                   m_retry->setBusy(true, QStringLiteral("Trying again…"));
-                                   runInBackground(reload(), QStringLiteral("quarantine"));
-                               });
-    m_retry->setObjectName(QStringLiteral("quarantineRetry"));
-    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
-    centre->addStretch(1);
+    auto *state = new LoadState(QStringLiteral("quarantine"), kStripHeight,
+                                [this] { runInBackground(reload(), QStringLiteral("quarantine")); });
+    m_centre = state;
+    m_spinner = state->spinner();
+    m_failureText = state->text();
+    m_retry = state->retryButton();
     outer->addWidget(m_centre);
 
     m_scroll = new QScrollArea;

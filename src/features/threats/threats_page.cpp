@@ -8,6 +8,7 @@
 #include "core/widgets/shield_guard.h"
 #include "core/widgets/state_shield.h"
 #include "core/widgets/vantel_toast.h"
+#include "features/threats/load_state.h"
 #include "features/threats/ask_first.h"
 
 #include <QHBoxLayout>
@@ -77,26 +78,12 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     outer->setSpacing(0);
 
     // Before the first good load: a spinner, or why the load failed and a way to try again.
-    m_centre = new QWidget;
-    auto *centre = new QVBoxLayout(m_centre);
-    centre->setContentsMargins(24, 24, 24, 24 + kStripHeight);
-    centre->setSpacing(14);
-    centre->addStretch(1);
-    m_spinner = new cards::Spinner(36, 3.5);
-    centre->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_centreText = new Text(QString(), 14, 500, Ink::Muted);
-    m_centreText->setObjectName(QStringLiteral("threatsLoadError"));
-    m_centreText->setAlignment(Qt::AlignHCenter);
-    m_centreText->setMaximumWidth(520);
-    centre->addWidget(m_centreText, 0, Qt::AlignHCenter);
-    m_retry = new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh_rounded"),
-                               ActionButton::Style::Outlined, [this] {
-                                   m_retry->setBusy(true, QStringLiteral("Trying again…"));
-                                   runInBackground(load(), QStringLiteral("threats"));
-                               });
-    m_retry->setObjectName(QStringLiteral("threatsRetry"));
-    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
-    centre->addStretch(1);
+    auto *state = new LoadState(QStringLiteral("threats"), kStripHeight,
+                                [this] { runInBackground(load(), QStringLiteral("threats")); });
+    m_centre = state;
+    m_spinner = state->spinner();
+    m_centreText = state->text();
+    m_retry = state->retryButton();
     outer->addWidget(m_centre);
 
     m_scroll = new QScrollArea;
