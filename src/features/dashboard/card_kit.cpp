@@ -706,4 +706,22 @@ void ToastTarget::error(const QString &message) const
         VantelToast::showToast(where, message, ToastKind::Error);
 }
 
+ShownPoll::ShownPoll(QWidget *card, std::chrono::milliseconds interval, std::function<void()> tick) : QTimer(card)
+{
+    setInterval(interval);
+    connect(this, &QTimer::timeout, this, std::move(tick));
+    card->installEventFilter(this);
+}
+
+bool ShownPoll::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent()) {
+        if (event->type() == QEvent::Show && !isActive())
+            start();
+        else if (event->type() == QEvent::Hide)
+            stop();
+    }
+    return QTimer::eventFilter(watched, event);
+}
+
 } // namespace vantel::cards

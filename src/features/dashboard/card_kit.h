@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -145,6 +146,17 @@ private:
 };
 
 // The circular progress spinner.
+// A poll that runs only while its card is shown: started when the card shows, stopped when it hides.
+class ShownPoll : public QTimer
+{
+    Q_OBJECT
+public:
+    ShownPoll(QWidget *card, std::chrono::milliseconds interval, std::function<void()> tick);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 class Spinner : public QWidget
 {
     Q_OBJECT

@@ -167,7 +167,11 @@ void GuardTile::paintEvent(QPaintEvent *)
 
 GuardsCard::GuardsCard(StatusController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_client(controller ? controller->client() : nullptr),
-      m_poll(new QTimer(this))
+      m_poll(new cards::ShownPoll(this, kPollInterval, [this] {
+        // A tick while the last poll is still out is skipped.
+        if (!m_polling)
+            runInBackground(pollGuards(), QStringLiteral("behaviour protection"));
+      }))
 {
     setObjectName(QStringLiteral("guardsCard"));
     auto *outer = new QVBoxLayout(this);
@@ -244,12 +248,6 @@ GuardsCard::GuardsCard(StatusController *controller, QWidget *parent)
     m_panel->hide();
     outer->addWidget(m_panel);
 
-    m_poll->setInterval(kPollInterval);
-    connect(m_poll, &QTimer::timeout, this, [this] {
-        // A tick while the last poll is still out is skipped.
-        if (!m_polling)
-            runInBackground(pollGuards(), QStringLiteral("behaviour protection"));
-    });
     syncBusy();
     reload();
 }
@@ -264,19 +262,6 @@ void GuardsCard::setPollInterval(Ms interval)
 bool GuardsCard::polling() const
 {
     return m_poll->isActive();
-}
-
-void GuardsCard::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_poll->isActive())
-        m_poll->start();
-}
-
-void GuardsCard::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_poll->stop();
 }
 
 void GuardsCard::resizeEvent(QResizeEvent *event)

@@ -29,6 +29,7 @@ class StatusController;
 class VantelSwitch;
 
 namespace cards {
+class ShownPoll;
 class ActionButton;
 class Text;
 } // namespace cards
@@ -94,8 +95,6 @@ signals:
     void presentChanged(bool present);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -111,7 +110,7 @@ private:
     std::optional<QJsonObject> m_guards;
     std::optional<QJsonObject> m_settings;
     std::optional<QString> m_busy;
-    QTimer *m_poll;
+    cards::ShownPoll *m_poll;
     bool m_polling = false;
     quint64 m_issued = 0;
     quint64 m_applied = 0;

@@ -61,7 +61,11 @@ QList<QJsonObject> reportsOf(const QJsonObject &answer)
 
 StartupCard::StartupCard(StatusController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_client(controller ? controller->client() : nullptr),
-      m_poll(new QTimer(this))
+      m_poll(new cards::ShownPoll(this, kPollInterval, [this] {
+        // A tick while the last request is still out is skipped.
+        if (m_loading == 0)
+            reload();
+      }))
 {
     setObjectName(QStringLiteral("startupCard"));
     auto *outer = new QVBoxLayout(this);
@@ -100,12 +104,6 @@ StartupCard::StartupCard(StatusController *controller, QWidget *parent)
     m_panel->hide();
     outer->addWidget(m_panel);
 
-    m_poll->setInterval(kPollInterval);
-    connect(m_poll, &QTimer::timeout, this, [this] {
-        // A tick while the last request is still out is skipped.
-        if (m_loading == 0)
-            reload();
-    });
     reload();
 }
 
@@ -119,19 +117,6 @@ void StartupCard::setPollInterval(Ms interval)
 bool StartupCard::polling() const
 {
     return m_poll->isActive();
-}
-
-void StartupCard::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_poll->isActive())
-        m_poll->start();
-}
-
-void StartupCard::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_poll->stop();
 }
 
 void StartupCard::reload()

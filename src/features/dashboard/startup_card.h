@@ -24,6 +24,7 @@ class GlassPanel;
 class StatusController;
 
 namespace cards {
+class ShownPoll;
 class ActionButton;
 class IconTile;
 class Spinner;
@@ -66,10 +67,6 @@ signals:
     void loaded();
     void presentChanged(bool present);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     struct Row
     {
@@ -86,7 +83,7 @@ private:
     QPointer<EngineClient> m_client;
     QList<QJsonObject> m_recent;
     QSet<QString> m_deciding;
-    QTimer *m_poll;
+    cards::ShownPoll *m_poll;
     int m_loading = 0;
     quint64 m_issued = 0;
     quint64 m_applied = 0;
