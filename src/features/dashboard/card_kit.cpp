@@ -1,6 +1,7 @@
 #include "features/dashboard/card_kit.h"
 
 #include "core/engine/document_fields.h"
+#include "core/engine/engine_client.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shield_colors.h"
 #include "core/widgets/gradient_button.h"
@@ -722,6 +723,13 @@ bool ShownPoll::eventFilter(QObject *watched, QEvent *event)
             stop();
     }
     return QTimer::eventFilter(watched, event);
+}
+
+QCoro::Task<> needClient(const QPointer<EngineClient> &client)
+{
+    if (!client)
+        throw EngineException(engine_messages::notRunning, std::nullopt, true);
+    co_return;
 }
 
 } // namespace vantel::cards

@@ -26,6 +26,10 @@ namespace vantel::kit {
 class Tween;
 }
 
+namespace vantel {
+class EngineClient;
+}
+
 namespace vantel::cards {
 
 // The colours the cards draw with: the theme's text colour, its muted colour, a role, or the primary colour.
@@ -146,6 +150,9 @@ private:
 };
 
 // The circular progress spinner.
+// Fails as the engine being away when a card's client is gone (the window is closing).
+QCoro::Task<> needClient(const QPointer<EngineClient> &client);
+
 // A poll that runs only while its card is shown: started when the card shows, stopped when it hides.
 class ShownPoll : public QTimer
 {

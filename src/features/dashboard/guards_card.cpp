@@ -599,13 +599,7 @@ namespace {
 
 // The jobs and messages of the actions, made outside the coroutines that run them.
 using Job = std::function<QCoro::Task<>()>;
-
-QCoro::Task<> needClient(const QPointer<EngineClient> &client)
-{
-    if (!client)
-        throw EngineException(engine_messages::notRunning, std::nullopt, true);
-    co_return;
-}
+using cards::needClient;
 
 Job saveJob(QPointer<EngineClient> client, QString key, bool value)
 {

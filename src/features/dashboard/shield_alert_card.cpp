@@ -537,13 +537,7 @@ namespace {
 
 // The jobs of the confirmed actions, made outside the coroutines that run them.
 using Job = std::function<QCoro::Task<>()>;
-
-QCoro::Task<> needClient(const QPointer<EngineClient> &client)
-{
-    if (!client)
-        throw EngineException(engine_messages::notRunning, std::nullopt, true);
-    co_return;
-}
+using cards::needClient;
 
 Job closeJob(QPointer<EngineClient> client, QString name)
 {
