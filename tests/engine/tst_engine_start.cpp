@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -81,6 +82,7 @@ private slots:
     void waitsForAnEngineThatAnswersLate();
     void givesUpWhenTheEngineNeverAnswers();
     void stuckEngineIsNeverEnded();
+    void downEngineKeepsItsPort();
 };
 
 void TestEngineStart::probeAnswersOnlyFor200()
@@ -247,6 +249,19 @@ void TestEngineStart::stuckEngineIsNeverEnded()
     testing::EngineFixture f;
     QVERIFY(!await(f.client->endStuckEngine()));
     QVERIFY(!await(f.client->endStuckEngine()));
+}
+
+// While the stand-in is down its port refuses connections, yet no other program can take it before it is back.
+void TestEngineStart::downEngineKeepsItsPort()
+{
+    testing::EngineFixture f;
+    const quint16 port = f.engine->port();
+    f.engine->goDown();
+    QVERIFY(!await(f.client->isRunning()));
+    QTcpServer intruder;
+    QVERIFY(!intruder.listen(QHostAddress::LocalHost, port));
+    QCOMPARE(f.engine->start(port), port);
+    QVERIFY(await(f.client->isRunning()));
 }
 
 QTEST_GUILESS_MAIN(TestEngineStart)

@@ -108,6 +108,10 @@ Engine::~Engine() = default;
 
 quint16 Engine::start(quint16 port)
 {
+    if (m_server && m_down && (port == 0 || port == m_port)) {
+        m_down = false;
+        return m_port;
+    }
     if (m_server)
         return m_port;
     auto *server = new QTcpServer(this);
@@ -124,10 +128,13 @@ quint16 Engine::start(quint16 port)
 
 void Engine::goDown()
 {
-    if (!m_server)
+    // Down, the engine drops every connection at once, as a stopped program would; it keeps listening, though,
+    // so that no other program (another test running beside this one) can take its port before it comes back.
+    if (!m_server || m_down)
         return;
-    m_server->close();
-    delete m_server; // its connections go with it
+    m_down = true;
+    for (QTcpSocket *socket : m_server->findChildren<QTcpSocket *>())
+        socket->abort();
 }
 
 void Engine::setToken(const QByteArray &token, bool writeFile)
@@ -176,9 +183,6 @@ int Engine::count(const QByteArray &verb, const QString &rawPath) const
 
 Reply Engine::dispatch(Request &request)
 {
-    if (request.rawPath != QLatin1String("/health") &&
-        request.header("Authorization") != QByteArray("Bearer ") + m_token)
-        return Reply::error(401, QStringLiteral("Unauthorized"));
 
     const QStringList segments = request.rawPath.split(QLatin1Char('/'));
     for (const Route &route : m_routes) {
@@ -209,6 +213,17 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
     request.rawQuery = incoming.url().query(QUrl::FullyEncoded);
     request.headers = incoming.headers();
     request.body = incoming.body();
+    if (m_down) {
+        socket->abort();
+        return true;
+    }
+    // A request without this engine's key is refused before anything else: it is neither logged nor given to a
+    // hook. (Tests run side by side; a client of another test may still be knocking on a port this engine now has.)
+    if (request.rawPath != QLatin1String("/health") &&
+        request.header("Authorization") != QByteArray("Bearer ") + m_token) {
+        writeReply(socket, Reply::error(401, QStringLiteral("Unauthorized")));
+        return true;
+    }
     m_log.append({request.verb, request.rawPath, request.rawQuery, request.headers, request.body});
 
     // A hook for this route, or for every route.

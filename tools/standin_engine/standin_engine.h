@@ -76,7 +76,7 @@ public:
 
     // Starts listening on 127.0.0.1 (port 0: a free one) and writes the token file. Returns the port, 0 on failure.
     quint16 start(quint16 port = 0);
-    // Goes down: stops listening and drops open connections, so new connections are refused.
+    // Goes down: drops open connections and every new one, until start() brings it back on the same port.
     void goDown();
     quint16 port() const { return m_port; }
     QByteArray token() const { return m_token; }
@@ -123,6 +123,7 @@ private:
     QString m_dataDir;
     QByteArray m_token;
     quint16 m_port = 0;
+    bool m_down = false; // gone down: every connection is dropped
     QPointer<QTcpServer> m_server;
     QList<Route> m_routes;
     QList<QPair<QPair<QByteArray, QString>, Hook>> m_hooks;
