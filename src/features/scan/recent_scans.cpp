@@ -10,6 +10,7 @@
 #include "core/widgets/glass_panel.h"
 #include "core/widgets/kit_paint.h"
 #include "core/widgets/text_block.h"
+#include "features/dashboard/card_kit.h"
 #include "features/scan/scan_widgets.h"
 
 #include <QEvent>
@@ -81,7 +82,7 @@ RecentScans::RecentScans(EngineClient *client, QString reloadKey, QWidget *paren
 
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    m_headIcon = new Glyph(QStringLiteral("history_rounded"), 20, body);
+    m_headIcon = new cards::Glyph(QStringLiteral("history_rounded"), 20, cards::Ink::Accent, body);
     m_heading = plainLabel(QStringLiteral("Recent scans"), AppTheme::brand(16, 650), body);
     m_heading->setObjectName(QStringLiteral("recentHeading"));
     head->addWidget(m_headIcon, 0, Qt::AlignVCenter);
@@ -94,7 +95,7 @@ RecentScans::RecentScans(EngineClient *client, QString reloadKey, QWidget *paren
     auto *emptyRow = new QHBoxLayout(m_empty);
     emptyRow->setContentsMargins(0, 14, 0, 14);
     emptyRow->setSpacing(12);
-    m_emptyIcon = new Glyph(QStringLiteral("radar_rounded"), 28, m_empty);
+    m_emptyIcon = new cards::Glyph(QStringLiteral("radar_rounded"), 28, cards::Ink::Muted, m_empty);
     m_emptyText = new TextBlock(noScansText(), m_empty);
     m_emptyText->setObjectName(QStringLiteral("recentEmpty"));
     m_emptyText->setFont(AppTheme::body(13.5));
@@ -233,9 +234,7 @@ QString RecentScans::emptyText() const
 void RecentScans::restyle()
 {
     const ShieldColors &c = ShieldColors::of(this);
-    m_headIcon->setColor(c.accent);
     setTextColor(m_heading, AppTheme::of(this).onSurface);
-    m_emptyIcon->setColor(c.muted);
     m_emptyText->setColor(c.muted);
 }
 

@@ -21,8 +21,10 @@ class EngineClient;
 class GlassPanel;
 class TextBlock;
 
-namespace scanui {
+namespace cards {
 class Glyph;
+}
+namespace scanui {
 class IconTile;
 class Pill;
 } // namespace scanui
@@ -95,10 +97,10 @@ private:
     quint64 m_generation = 0;
     int m_loads = 0;
     GlassPanel *m_panel;
-    scanui::Glyph *m_headIcon;
+    cards::Glyph *m_headIcon;
     QLabel *m_heading;
     QWidget *m_empty;
-    scanui::Glyph *m_emptyIcon;
+    cards::Glyph *m_emptyIcon;
     TextBlock *m_emptyText;
     QWidget *m_list;
     QVBoxLayout *m_rows;

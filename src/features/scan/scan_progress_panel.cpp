@@ -7,6 +7,7 @@
 #include "core/widgets/kit_paint.h"
 #include "core/widgets/state_shield.h"
 #include "core/widgets/text_block.h"
+#include "features/dashboard/card_kit.h"
 #include "features/scan/scan_widgets.h"
 
 #include <QEvent>
@@ -174,7 +175,7 @@ ScanProgressPanel::ScanProgressPanel(QWidget *parent)
     column->addSpacing(16);
 
     auto *counterBox = new QWidget(row);
-    auto *flow = new WrapLayout(36, 12, counterBox);
+    auto *flow = new cards::FlowLayout(counterBox, 36, 12);
     for (int i = 0; i < kCounterSlots; ++i) {
         auto *counter = new ScanCounter(QString(), counterBox);
         flow->addWidget(counter);

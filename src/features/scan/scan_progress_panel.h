@@ -21,7 +21,6 @@ class StateShield;
 class TextBlock;
 
 namespace scanui {
-class Glyph;
 class IconTile;
 class PageButton;
 class Pill;

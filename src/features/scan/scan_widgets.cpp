@@ -34,43 +34,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
     return label;
 }
 
-// ---- Glyph ----
-
-Glyph::Glyph(const QString &icon, qreal pixelSize, QWidget *parent) : QWidget(parent), m_icon(icon), m_size(pixelSize)
-{
-    setFixedSize(sizeHint());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void Glyph::setIcon(const QString &icon)
-{
-    if (icon == m_icon)
-        return;
-    m_icon = icon;
-    update();
-}
-
-void Glyph::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
-QSize Glyph::sizeHint() const
-{
-    const int side = int(std::ceil(m_size));
-    return {side, side};
-}
-
-void Glyph::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(AppTheme::iconFont(m_size));
-    p.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    p.drawText(QRectF(rect()), Qt::AlignCenter, AppTheme::iconGlyph(m_icon));
-}
-
 // ---- IconTile ----
 
 IconTile::IconTile(const QString &icon, int side, qreal radius, qreal glyphSize, QWidget *parent)
@@ -387,85 +350,6 @@ void ProgressLine::paintEvent(QPaintEvent *)
     p.fillPath(fill, c.brandGradient(box));
 }
 
-// ---- WrapLayout ----
-
-WrapLayout::WrapLayout(int hSpacing, int vSpacing, QWidget *parent) : QLayout(parent), m_h(hSpacing), m_v(vSpacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapLayout::~WrapLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void WrapLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *WrapLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items.takeAt(index);
-}
-
-int WrapLayout::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
-
-QSize WrapLayout::minimumSize() const
-{
-    QSize size;
-    for (QLayoutItem *item : m_items)
-        size = size.expandedTo(item->minimumSize());
-    return size;
-}
-
-QSize WrapLayout::sizeHint() const
-{
-    int w = 0;
-    int h = 0;
-    for (QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const QSize s = item->sizeHint();
-        w += (w > 0 ? m_h : 0) + s.width();
-        h = std::max(h, s.height());
-    }
-    return {w, h};
-}
-
-void WrapLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-int WrapLayout::arrange(const QRect &rect, bool apply) const
-{
-    int x = rect.x();
-    int y = rect.y();
-    int line = 0;
-    for (QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const QSize s = item->sizeHint();
-        if (x > rect.x() && x + s.width() > rect.right() + 1) {
-            x = rect.x();
-            y += line + m_v;
-            line = 0;
-        }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), s));
-        x += s.width() + m_h;
-        line = std::max(line, s.height());
-    }
-    return y + line - rect.y();
-}
 
 QWidget *spacedAbove(QWidget *content, int space, QWidget *parent)
 {

@@ -26,26 +26,6 @@ void setTextColor(QWidget *label, const QColor &color);
 // A label that shows text as plain text, never as markup.
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr);
 
-// One Material icon glyph in a colour.
-class Glyph : public QWidget
-{
-    Q_OBJECT
-public:
-    Glyph(const QString &icon, qreal pixelSize, QWidget *parent = nullptr);
-    void setIcon(const QString &icon);
-    QString icon() const { return m_icon; }
-    void setColor(const QColor &color);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_icon;
-    qreal m_size;
-    QColor m_color;
-};
-
 // A rounded square holding a glyph: filled with the brand gradient (white glyph) or with a colour at an opacity
 // (glyph in that colour).
 class IconTile : public QWidget
@@ -153,29 +133,6 @@ private:
     void sync();
     std::optional<double> m_value;
     kit::Tween *m_run;
-};
-
-// Places items left to right and starts a new line when the width runs out.
-class WrapLayout : public QLayout
-{
-public:
-    WrapLayout(int hSpacing, int vSpacing, QWidget *parent = nullptr);
-    ~WrapLayout() override;
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> m_items;
-    int m_h, m_v;
 };
 
 // Wraps a widget with space above it, so that hiding the wrapper hides the space too.
