@@ -3,9 +3,9 @@
 #include "app/licenses.h"
 #include "app/root_view.h"
 #include "core/crash_log.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_controller.h"
-#include "core/widgets/window_setup.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/widgets/window_setup.h"
 #include "features/account/account_service.h"
 #include "platform/host_services.h"
 

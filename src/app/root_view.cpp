@@ -1,12 +1,12 @@
 #include "app/root_view.h"
 
 #include "app/app_shell.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/system_appearance.h"
-#include "core/theme/theme_controller.h"
-#include "core/widgets/kit_paint.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/pause_when_hidden.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/system_appearance.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/widgets/kit_paint.h"
+#include "kit/widgets/motion.h"
+#include "kit/widgets/pause_when_hidden.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

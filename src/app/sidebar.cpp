@@ -1,9 +1,9 @@
 #include "app/sidebar.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/kit_paint.h"
-#include "core/widgets/motion.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/kit_paint.h"
+#include "kit/widgets/motion.h"
 
 #include <QLabel>
 #include <QMouseEvent>

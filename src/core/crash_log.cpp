@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPalette>
 
 #include <execinfo.h>
 #include <unistd.h>
@@ -187,21 +186,6 @@ QString CrashLog::currentStack()
     return lines.join(QLatin1Char('\n'));
 }
 
-QWidget *CrashLog::buildOrNotice(const std::function<QWidget *()> &build, QWidget *parent)
-{
-    try {
-        if (QWidget *widget = build()) {
-            if (parent && widget->parentWidget() != parent)
-                widget->setParent(parent);
-            return widget;
-        }
-        record(QStringLiteral("drawing"), QStringLiteral("a part of the window was not built"));
-    } catch (...) {
-        record(QStringLiteral("drawing"), std::current_exception());
-    }
-    return new CouldNotShow(parent);
-}
-
 void CrashLog::setClock(std::function<QDateTime()> clock)
 {
     LogState &s = state();
@@ -215,30 +199,6 @@ void CrashLog::forgetLast()
     QMutexLocker lock(&s.mutex);
     s.lastMessage.reset();
     s.lastAt = QDateTime::fromMSecsSinceEpoch(0);
-}
-
-CouldNotShow::CouldNotShow(QWidget *parent) : QLabel(parent)
-{
-    // A fixed text of our own, so it may carry the line height as rich text.
-    setTextFormat(Qt::RichText);
-    setText(QStringLiteral("<p align=\"center\" style=\"line-height:140%\">") + notice().toHtmlEscaped() +
-            QStringLiteral("</p>"));
-    setAlignment(Qt::AlignCenter);
-    setWordWrap(true);
-    setContentsMargins(16, 16, 16, 16);
-    setLayoutDirection(Qt::LeftToRight);
-    QFont f = font();
-    f.setPixelSize(13);
-    setFont(f);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgba(0xFF8A94A6));
-    setPalette(p);
-    setAccessibleName(notice());
-}
-
-QString CouldNotShow::notice()
-{
-    return QStringLiteral("This part couldn't be shown. The rest of Vantel and your protection keep working.");
 }
 
 void runInBackground(QCoro::Task<> task, QString place)

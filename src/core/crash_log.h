@@ -3,7 +3,6 @@
 // without ever disturbing the interface.
 
 #include <QDateTime>
-#include <QLabel>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -37,10 +36,6 @@ public:
     // The current call stack as text, one frame a line.
     static QString currentStack();
 
-    // Builds a part of a screen; when the build throws, the failure is written under "drawing" and the notice
-    // "This part couldn't be shown. ..." stands in its place.
-    static QWidget *buildOrNotice(const std::function<QWidget *()> &build, QWidget *parent = nullptr);
-
     static QString logPath();
     static QString oldLogPath();
 
@@ -50,15 +45,6 @@ public:
 
     static constexpr qint64 kRotateAbove = 524288;
     static constexpr qint64 kRepeatWindowMs = 60000;
-};
-
-// Stands in for a part of a screen whose build failed.
-class CouldNotShow : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit CouldNotShow(QWidget *parent = nullptr);
-    static QString notice();
 };
 
 // Runs a task that nobody awaits. Every exception it ends with is caught and written to the error log under

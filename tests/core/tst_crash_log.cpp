@@ -2,6 +2,7 @@
 
 #include "core/crash_log.h"
 #include "core/engine/engine_exception.h"
+#include "kit/widgets/could_not_show.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -191,9 +192,9 @@ private slots:
     {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        QWidget *part = CrashLog::buildOrNotice([]() -> QWidget * { throw std::logic_error("bad layout"); }, &window);
+        QWidget *part = buildOrNotice([]() -> QWidget * { throw std::logic_error("bad layout"); }, &window);
         layout->addWidget(part);
-        QWidget *good = CrashLog::buildOrNotice([] { return new QWidget; }, &window);
+        QWidget *good = buildOrNotice([] { return new QWidget; }, &window);
         layout->addWidget(good);
 
         auto *notice = qobject_cast<CouldNotShow *>(part);

@@ -2,7 +2,7 @@
 // engine restarts and the watchdog.
 
 #include "core/engine/status_controller.h"
-#include "core/widgets/animation_wake.h"
+#include "core/animation_wake.h"
 #include "test_support.h"
 
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 // What the dashboard card tests share: the toasts a window showed, the engine's log of requests as text, the
 // open yes-or-no dialog, and the texts on show.
 
-#include "core/widgets/glass_panel.h"
-#include "core/widgets/vantel_toast.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/widgets/vantel_toast.h"
+#include "kit/page/card_kit.h"
 #include "standin_engine.h"
 #include "test_support.h"
 

@@ -2,12 +2,12 @@
 // shows with and without a status, the hero's primary button and the tile grid's columns.
 
 #include "core/engine/status_controller.h"
-#include "core/widgets/gradient_button.h"
-#include "core/widgets/kit_paint.h"
-#include "core/widgets/permissions_panel.h"
-#include "core/widgets/vantel_switch.h"
-#include "core/widgets/vantel_toast.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/widgets/gradient_button.h"
+#include "kit/widgets/kit_paint.h"
+#include "kit/widgets/permissions_panel.h"
+#include "kit/widgets/vantel_switch.h"
+#include "kit/widgets/vantel_toast.h"
+#include "kit/page/card_kit.h"
 #include "features/dashboard/dashboard_blocks.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/dashboard/dashboard_runner.h"

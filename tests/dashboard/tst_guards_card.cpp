@@ -2,7 +2,7 @@
 
 #include "card_test_kit.h"
 #include "core/engine/status_controller.h"
-#include "core/widgets/vantel_switch.h"
+#include "kit/widgets/vantel_switch.h"
 #include "features/dashboard/guards_card.h"
 
 #include <QJsonArray>

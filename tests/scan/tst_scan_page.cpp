@@ -2,11 +2,11 @@
 // scans, the progress panel's texts, and what the page shows while idle, while a scan runs and when it is done.
 
 #include "core/engine/scan_record.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/gradient_button.h"
-#include "core/widgets/vantel_toast.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/text_block.h"
+#include "kit/widgets/gradient_button.h"
+#include "kit/widgets/vantel_toast.h"
 #include "features/scan/recent_scans.h"
 #include "features/scan/scan_controller.h"
 #include "features/scan/scan_page.h"

@@ -1,8 +1,8 @@
 // The desktop appearance over a real session bus: a private dbus-daemon and a settings portal played by this same
 // program started again with --portal.
 
-#include "core/theme/system_appearance.h"
-#include "core/widgets/motion.h"
+#include "kit/theme/system_appearance.h"
+#include "kit/widgets/motion.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

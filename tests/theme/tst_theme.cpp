@@ -1,7 +1,7 @@
-#include "core/theme/app_theme.h"
-#include "core/theme/system_appearance.h"
-#include "core/theme/theme_controller.h"
-#include "core/widgets/motion.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/system_appearance.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/widgets/motion.h"
 
 #include <QDBusVariant>
 #include <QFontDatabase>

@@ -1,5 +1,5 @@
 #include "core/engine/engine_client.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // What the threats and quarantine tests share: setting the stand-in's lists, reading the toasts of a window
 // and answering the question dialogs.
 
-#include "core/widgets/vantel_toast.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/widgets/vantel_toast.h"
+#include "kit/page/card_kit.h"
 #include "test_support.h"
 
 #include <QJsonArray>

@@ -1,11 +1,11 @@
 // The flight scene: its seeded model frame by frame, the view's frame loop with hand-fed ticker times, and the
 // caped mascot's drawing.
 
-#include "core/theme/shield_colors.h"
-#include "core/widgets/caped_mongoose.h"
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/mongoose_flight.h"
-#include "core/widgets/motion.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/scenes/caped_mongoose.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/scenes/mongoose_flight.h"
+#include "kit/widgets/motion.h"
 
 #include <QImage>
 #include <QPainter>

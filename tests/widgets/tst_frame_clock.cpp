@@ -1,5 +1,5 @@
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/paced_loop.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/widgets/paced_loop.h"
 
 #include <QTest>
 

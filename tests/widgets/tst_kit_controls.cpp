@@ -1,15 +1,15 @@
 // The shared controls: switch and switch row, grid and entrance fade, buttons, feature card, state shield.
 
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/brand.h"
-#include "core/widgets/feature_card.h"
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/paced_loop.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/vantel_switch.h"
-#include "mobile/ui/kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/brand.h"
+#include "kit/widgets/feature_card.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/widgets/motion.h"
+#include "kit/widgets/paced_loop.h"
+#include "kit/widgets/text_block.h"
+#include "kit/widgets/vantel_switch.h"
+#include "kit/page/pill_button.h"
 
 #include <QAccessible>
 #include <QApplication>

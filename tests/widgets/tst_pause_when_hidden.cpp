@@ -1,6 +1,6 @@
-#include "core/widgets/animation_wake.h"
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/pause_when_hidden.h"
+#include "core/animation_wake.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/widgets/pause_when_hidden.h"
 #include "fake_windows.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 
 #include "core/crash_log.h"
 #include "core/platform/open_links.h"
-#include "core/widgets/permissions_panel.h"
+#include "kit/widgets/permissions_panel.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "core/activity_monitor.h"
 #include "core/crash_log.h"
 #include "core/engine/engine_exception.h"
-#include "core/widgets/mongoose_flight.h"
-#include "core/widgets/rocket_progress.h"
+#include "kit/scenes/mongoose_flight.h"
+#include "kit/widgets/rocket_progress.h"
 #include "test_support.h"
 
 #include <QFile>

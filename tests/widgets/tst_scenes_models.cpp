@@ -1,10 +1,10 @@
 // The scene models frame by frame: the mascot's pose, the patrol walk, the shield guard simulation and drawing
 // geometry, and the backdrop mesh and its cache.
-#include "core/widgets/guard_model.h"
-#include "core/widgets/mongoose_painter.h"
-#include "core/widgets/patrol_model.h"
-#include "core/widgets/pattern_mesh.h"
-#include "core/widgets/shield_guard.h"
+#include "kit/scenes/guard_model.h"
+#include "kit/scenes/mongoose_painter.h"
+#include "kit/scenes/patrol_model.h"
+#include "kit/scenes/pattern_mesh.h"
+#include "kit/scenes/shield_guard.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The small paint helpers the scenes share: the timing curves, layers at an opacity and blurred fills.
-#include "core/widgets/paint/blur.h"
-#include "core/widgets/paint/easing.h"
-#include "core/widgets/paint/layer.h"
+#include "kit/widgets/paint/blur.h"
+#include "kit/widgets/paint/easing.h"
+#include "kit/widgets/paint/layer.h"
 
 #include <QImage>
 #include <QPainter>

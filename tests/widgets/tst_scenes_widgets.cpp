@@ -1,11 +1,11 @@
 // The scene widgets: their frame tickers (started, stopped, muted with the window), the patrol strip's menu and
 // pointer handling, the shield guard's stage and motion rules, and the backdrop's fade and cache.
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/mongoose_painter.h"
-#include "core/widgets/mongoose_patrol.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/pattern_background.h"
-#include "core/widgets/shield_guard.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/scenes/mongoose_painter.h"
+#include "kit/scenes/mongoose_patrol.h"
+#include "kit/widgets/motion.h"
+#include "kit/scenes/pattern_background.h"
+#include "kit/scenes/shield_guard.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

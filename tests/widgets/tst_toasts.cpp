@@ -1,8 +1,8 @@
 // Toasts: where they stand, their titles, the queue of the window's host and the close button.
 
 #include "core/engine/engine_exception.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/vantel_toast.h"
+#include "kit/widgets/text_block.h"
+#include "kit/widgets/vantel_toast.h"
 
 #include <QLabel>
 #include <QSignalSpy>

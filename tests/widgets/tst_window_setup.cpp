@@ -1,6 +1,6 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
-#include "core/widgets/window_setup.h"
+#include "kit/widgets/window_setup.h"
 #include "fake_windows.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // Mean paint time per frame of the animated shared controls at their real sizes, offscreen: the state shield
 // (hero size, and the scan panel's size with its comet) and the breathing brand tile.
 
-#include "core/widgets/brand_marks.h"
-#include "core/widgets/state_shield.h"
+#include "kit/widgets/brand_marks.h"
+#include "kit/widgets/state_shield.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

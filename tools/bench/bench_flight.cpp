@@ -2,8 +2,8 @@
 // frames of a run: resting, take-off, flight and landing. Prints the mean and the slowest frame per density and
 // theme. Target: a mean under 6 ms a frame.
 
-#include "core/theme/shield_colors.h"
-#include "core/widgets/mongoose_flight.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/scenes/mongoose_flight.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

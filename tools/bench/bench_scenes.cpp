@@ -1,12 +1,12 @@
 // Mean paint time per frame of the animated scenes at their real sizes, rendered offscreen. Run headless:
 //   QT_QPA_PLATFORM=offscreen bench_scenes [frames]
 
-#include "core/widgets/guard_model.h"
-#include "core/widgets/mongoose_patrol.h"
-#include "core/widgets/pattern_background.h"
-#include "core/widgets/pattern_mesh.h"
-#include "core/widgets/shield_guard.h"
-#include "core/widgets/state_shield.h"
+#include "kit/scenes/guard_model.h"
+#include "kit/scenes/mongoose_patrol.h"
+#include "kit/scenes/pattern_background.h"
+#include "kit/scenes/pattern_mesh.h"
+#include "kit/scenes/shield_guard.h"
+#include "kit/widgets/state_shield.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

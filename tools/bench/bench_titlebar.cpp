@@ -1,9 +1,9 @@
 // Paint time of the title bar at the window's width: a resting frame, and a frame while the busy bar runs (the bar
 // repaints the whole header 60 times a second then). Prints the mean per frame over a few hundred frames.
 
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_controller.h"
-#include "core/widgets/command_header.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/widgets/command_header.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "screen_registry.h"
 
-#include "core/theme/app_theme.h"
+#include "kit/theme/app_theme.h"
 #include "standin_engine.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
 #include "features/dashboard/advisor_card.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/page/card_kit.h"
 #include "features/dashboard/guards_card.h"
 #include "features/dashboard/shield_alert_card.h"
 #include "features/dashboard/startup_card.h"

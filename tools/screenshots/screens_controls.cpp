@@ -3,15 +3,15 @@
 
 #include "screen_registry.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/brand.h"
-#include "core/widgets/feature_card.h"
-#include "core/widgets/permissions_panel.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/vantel_switch.h"
-#include "core/widgets/vantel_toast.h"
-#include "mobile/ui/kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/brand.h"
+#include "kit/widgets/feature_card.h"
+#include "kit/widgets/permissions_panel.h"
+#include "kit/widgets/text_block.h"
+#include "kit/widgets/vantel_switch.h"
+#include "kit/widgets/vantel_toast.h"
+#include "kit/page/pill_button.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "screen_registry.h"
 
 #include "core/engine/engine_exception.h"
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/mongoose_flight.h"
-#include "core/widgets/rocket_progress.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/scenes/mongoose_flight.h"
+#include "kit/widgets/rocket_progress.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -2,13 +2,13 @@
 
 #include "screen_registry.h"
 
-#include "core/theme/shield_colors.h"
-#include "core/widgets/frame_ticker.h"
-#include "core/widgets/mongoose_painter.h"
-#include "core/widgets/mongoose_patrol.h"
-#include "core/widgets/pattern_background.h"
-#include "core/widgets/shield_guard.h"
-#include "core/widgets/state_shield.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/frame_ticker.h"
+#include "kit/scenes/mongoose_painter.h"
+#include "kit/scenes/mongoose_patrol.h"
+#include "kit/scenes/pattern_background.h"
+#include "kit/scenes/shield_guard.h"
+#include "kit/widgets/state_shield.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "screen_registry.h"
 
-#include "core/theme/app_theme.h"
+#include "kit/theme/app_theme.h"
 
 #include <QPainter>
 

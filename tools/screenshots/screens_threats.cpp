@@ -5,7 +5,7 @@
 #include "screen_registry.h"
 
 #include "core/engine/status_controller.h"
-#include "core/widgets/shield_guard.h"
+#include "kit/scenes/shield_guard.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/threats/threats_page.h"
 #include "standin_engine.h"

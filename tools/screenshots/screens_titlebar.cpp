@@ -2,8 +2,8 @@
 
 #include "screen_registry.h"
 
-#include "core/theme/theme_controller.h"
-#include "core/widgets/command_header.h"
+#include "kit/theme/theme_controller.h"
+#include "kit/widgets/command_header.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>

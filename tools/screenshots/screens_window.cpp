@@ -5,7 +5,7 @@
 #include "app/app_shell.h"
 #include "app/root_view.h"
 #include "core/engine/status_controller.h"
-#include "core/theme/theme_controller.h"
+#include "kit/theme/theme_controller.h"
 #include "features/account/account_service.h"
 #include "standin_engine.h"
 

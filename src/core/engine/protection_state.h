@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/shield_role.h"
+#include "core/shield_role.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/engine/status_controller.h"
 
 #include "core/crash_log.h"
-#include "core/widgets/animation_wake.h"
+#include "core/animation_wake.h"
 
 #include <QJsonDocument>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "features/dashboard/dashboard_blocks.h"
 
 #include "core/engine/protection_state.h"
-#include "core/theme/app_theme.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/page/card_kit.h"
 #include "features/dashboard/dashboard_text.h"
 
 #include <QGridLayout>

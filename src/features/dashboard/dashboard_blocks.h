@@ -2,7 +2,7 @@
 // Two blocks of the Protection page: the banner of open threats and the strip of four facts.
 
 #include "core/engine/engine_status.h"
-#include "core/widgets/glass_panel.h"
+#include "kit/widgets/glass_panel.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
-#include "core/widgets/vantel_toast.h"
+#include "kit/widgets/vantel_toast.h"
 
 #include <exception>
 

@@ -1,14 +1,14 @@
 #include "features/dashboard/feature_tiles.h"
 
 #include "core/engine/protection_state.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/entrance_fade.h"
-#include "core/widgets/kit_paint.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/text_block.h"
-#include "core/widgets/vantel_switch.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/entrance_fade.h"
+#include "kit/widgets/kit_paint.h"
+#include "kit/widgets/motion.h"
+#include "kit/widgets/text_block.h"
+#include "kit/widgets/vantel_switch.h"
+#include "kit/page/card_kit.h"
 #include "features/dashboard/dashboard_text.h"
 
 #include <QEvent>

@@ -4,7 +4,7 @@
 // grid that lays them out in as many columns as the width allows.
 
 #include "core/engine/engine_status.h"
-#include "core/widgets/glass_panel.h"
+#include "kit/widgets/glass_panel.h"
 
 #include <QColor>
 #include <QList>

@@ -3,11 +3,11 @@
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
 #include "core/format/format.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/glass_panel.h"
-#include "core/widgets/vantel_switch.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/widgets/vantel_switch.h"
+#include "kit/page/card_kit.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

@@ -5,10 +5,10 @@
 #include "core/engine/status_controller.h"
 #include "core/format/format.h"
 #include "core/platform/open_links.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/glass_panel.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/glass_panel.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

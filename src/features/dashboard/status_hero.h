@@ -4,9 +4,9 @@
 
 #include "core/engine/engine_status.h"
 #include "core/engine/protection_state.h"
-#include "core/widgets/glass_panel.h"
-#include "core/widgets/shield_guard.h"
-#include "core/widgets/state_shield.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/scenes/shield_guard.h"
+#include "kit/widgets/state_shield.h"
 
 #include <QAbstractButton>
 #include <QColor>

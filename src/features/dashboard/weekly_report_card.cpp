@@ -3,11 +3,11 @@
 #include "core/crash_log.h"
 #include "core/engine/document_fields.h"
 #include "core/engine/status_controller.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/glass_panel.h"
-#include "core/widgets/kit_paint.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/widgets/kit_paint.h"
+#include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -3,12 +3,12 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/entrance_fade.h"
-#include "core/widgets/state_shield.h"
-#include "core/widgets/vantel_toast.h"
+#include "kit/theme/app_theme.h"
+#include "kit/widgets/entrance_fade.h"
+#include "kit/widgets/state_shield.h"
+#include "kit/widgets/vantel_toast.h"
 #include "features/threats/ask_first.h"
-#include "features/threats/load_state.h"
+#include "kit/page/load_state.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // "Delete for good". The engine owns the quarantine; the page shows its list and forwards the two decisions.
 
 #include "core/engine/engine_documents.h"
-#include "core/widgets/glass_panel.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/page/card_kit.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // window's scan controller and updates itself in place whenever the controller changes.
 
 #include "core/engine/scan_record.h"
-#include "core/widgets/glass_panel.h"
+#include "kit/widgets/glass_panel.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,13 +1,13 @@
 #include "features/scan/scan_progress_panel.h"
 
 #include "core/engine/document_fields.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
-#include "core/widgets/glass_panel.h"
-#include "core/widgets/kit_paint.h"
-#include "core/widgets/state_shield.h"
-#include "core/widgets/text_block.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/widgets/kit_paint.h"
+#include "kit/widgets/state_shield.h"
+#include "kit/widgets/text_block.h"
+#include "kit/page/card_kit.h"
 #include "features/scan/scan_widgets.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "features/threats/ask_first.h"
 
-#include "features/dashboard/card_kit.h"
+#include "kit/page/card_kit.h"
 
 #include <QCoreApplication>
 #include <QPointer>

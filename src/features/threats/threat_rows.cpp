@@ -1,8 +1,8 @@
 #include "features/threats/threat_rows.h"
 
 #include "core/format/format.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shield_colors.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
 
 #include <QAction>
 #include <QFontDatabase>

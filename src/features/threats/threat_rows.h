@@ -3,8 +3,8 @@
 // guard entries, and the rows that show them (open threats, trusted files, blocked entries, dealt-with
 // threats).
 
-#include "core/widgets/glass_panel.h"
-#include "features/dashboard/card_kit.h"
+#include "kit/widgets/glass_panel.h"
+#include "kit/page/card_kit.h"
 
 #include <QCheckBox>
 #include <QJsonObject>

@@ -4,11 +4,11 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/shield_guard.h"
-#include "core/widgets/state_shield.h"
-#include "core/widgets/vantel_toast.h"
-#include "features/threats/load_state.h"
+#include "kit/theme/app_theme.h"
+#include "kit/scenes/shield_guard.h"
+#include "kit/widgets/state_shield.h"
+#include "kit/widgets/vantel_toast.h"
+#include "kit/page/load_state.h"
 #include "features/threats/ask_first.h"
 
 #include <QHBoxLayout>

@@ -1,0 +1,314 @@
+#include "kit/widgets/kit_paint.h"
+
+#include "kit/widgets/frame_ticker.h"
+#include "kit/widgets/paint/easing.h"
+
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantel::kit {
+
+double easeIn(double t) { return paint::easeIn(t); }
+double easeOut(double t) { return paint::easeOut(t); }
+double easeInOut(double t) { return paint::easeInOut(t); }
+double easeOutCubic(double t) { return paint::easeOutCubic(t); }
+double easeOutBack(double t) { return paint::easeOutBack(t); }
+
+namespace {
+
+// One box pass of radius r over the four premultiplied channels of a line.
+void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int count, int r)
+{
+    const int window = 2 * r + 1;
+    int sums[4] = {0, 0, 0, 0};
+    auto add = [&](int index, int sign) {
+        if (index < 0 || index >= count)
+            return;
+        const quint32 p = src[index * srcStride];
+        sums[0] += sign * int(p >> 24);
+        sums[1] += sign * int((p >> 16) & 0xff);
+        sums[2] += sign * int((p >> 8) & 0xff);
+        sums[3] += sign * int(p & 0xff);
+    };
+    for (int i = -r; i <= r; ++i)
+        add(i, 1);
+    for (int i = 0; i < count; ++i) {
+        dst[i * dstStride] = (quint32(sums[0] / window) << 24) | (quint32(sums[1] / window) << 16) |
+                             (quint32(sums[2] / window) << 8) | quint32(sums[3] / window);
+        add(i - r, -1);
+        add(i + r + 1, 1);
+    }
+}
+
+} // namespace
+
+void blurImage(QImage &image, double sigma)
+{
+    if (sigma <= 0.3 || image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three box passes of this radius come close to the Gaussian of sigma, at a cost that does not grow with it.
+    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int w = image.width(), h = image.height();
+    std::vector<quint32> tmp(size_t(w) * h);
+    auto *pixels = reinterpret_cast<quint32 *>(image.bits());
+    const int stride = int(image.bytesPerLine() / 4);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            boxLine(pixels + size_t(y) * stride, 1, tmp.data() + size_t(y) * w, 1, w, r);
+        for (int x = 0; x < w; ++x)
+            boxLine(tmp.data() + x, w, pixels + x, stride, h, r);
+    }
+}
+
+void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
+{
+    if (bounds.isEmpty())
+        return;
+    const double margin = std::ceil(sigma * 3);
+    const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Scale of the painter's own transform, so a scaled painter does not blur a tiny image.
+    double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+    // A wide blur loses nothing when it is worked out on fewer pixels and drawn back smoothly.
+    if (sigma * scale > 2)
+        scale = std::max(0.05, 2 / sigma);
+    QImage image(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(-area.topLeft());
+        draw(p);
+    }
+    blurImage(image, sigma * scale);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(area, image);
+    painter.restore();
+}
+
+void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius)
+{
+    if (color.alpha() == 0 || shape.isEmpty())
+        return;
+    const QPainterPath moved = shape.translated(offset);
+    drawBlurred(painter, moved.boundingRect(), sigmaOfBlur(blurRadius), [&](QPainter &p) {
+        p.fillPath(moved, color);
+    });
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
+    return color;
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    auto ch = [t](int x, int y) { return std::clamp(int(std::lround(x + (y - x) * t)), 0, 255); };
+    return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()), ch(a.alpha(), b.alpha()));
+}
+
+ShapeShadowEffect::ShapeShadowEffect(std::function<QPainterPath()> shape, QObject *parent)
+    : QGraphicsEffect(parent), m_shape(std::move(shape))
+{
+    setEnabled(false);
+}
+
+void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
+{
+    bool same = shadows.size() == m_shadows.size();
+    for (qsizetype i = 0; same && i < shadows.size(); ++i)
+        same = shadows[i].color == m_shadows[i].color && shadows[i].offset == m_shadows[i].offset &&
+               shadows[i].blur == m_shadows[i].blur;
+    if (same)
+        return;
+    m_shadows = shadows;
+    syncEnabled();
+    updateBoundingRect();
+    update();
+}
+
+void ShapeShadowEffect::syncEnabled()
+{
+    // With nothing to add, the widget paints straight to the screen.
+    bool visible = m_opacity < 1;
+    for (const Shadow &s : m_shadows)
+        visible = visible || s.color.alpha() > 0;
+    if (visible != isEnabled())
+        setEnabled(visible);
+}
+
+void ShapeShadowEffect::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    syncEnabled();
+    update();
+}
+
+QRectF ShapeShadowEffect::boundingRectFor(const QRectF &rect) const
+{
+    QRectF r = rect;
+    for (const Shadow &s : m_shadows) {
+        if (s.color.alpha() == 0)
+            continue;
+        const double m = std::ceil(sigmaOfBlur(s.blur) * 3) + 1;
+        r = r.united(rect.translated(s.offset).adjusted(-m, -m, m, m));
+    }
+    return r;
+}
+
+void ShapeShadowEffect::draw(QPainter *painter)
+{
+    if (m_opacity <= 0)
+        return;
+    // Work in device coordinates, as the toolkit's own shadow effect does.
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (source.isNull())
+        return;
+    const QRectF logical = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QRectF device = sourceBoundingRect(Qt::DeviceCoordinates);
+    const double scale = logical.width() > 0 ? device.width() / logical.width() : 1.0;
+    const QTransform restore = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    QTransform toDevice;
+    toDevice.translate(device.left(), device.top());
+    toDevice.scale(scale, scale);
+    toDevice.translate(-logical.left(), -logical.top());
+    const QPainterPath shape = m_shape ? toDevice.map(m_shape()) : QPainterPath();
+    QList<Cached> kept;
+    const double ratio = source.devicePixelRatio();
+    for (const Shadow &s : m_shadows) {
+        if (s.color.alpha() == 0 || shape.isEmpty())
+            continue;
+        const QRectF box = shape.boundingRect();
+        const QPointF shift = s.offset * scale;
+        const double blur = s.blur * scale;
+        const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                                .arg(box.width()).arg(box.height()).arg(s.color.rgba()).arg(shift.x())
+                                .arg(shift.y()).arg(blur).arg(ratio).arg(shape.elementCount());
+        auto found = std::find_if(m_cache.begin(), m_cache.end(), [&](const Cached &c) { return c.key == key; });
+        Cached entry;
+        if (found != m_cache.end()) {
+            entry = *found;
+        } else {
+            const double sigma = sigmaOfBlur(blur);
+            const double m = std::ceil(sigma * 3) + 1;
+            entry.key = key;
+            entry.area = box.translated(shift).adjusted(-m, -m, m, m).translated(-box.topLeft());
+            entry.image = QImage(qMax(1, int(std::ceil(entry.area.width() * ratio))),
+                                 qMax(1, int(std::ceil(entry.area.height() * ratio))),
+                                 QImage::Format_ARGB32_Premultiplied);
+            entry.image.fill(Qt::transparent);
+            {
+                QPainter p(&entry.image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(ratio, ratio);
+                p.translate(-entry.area.topLeft());
+                p.fillPath(shape.translated(shift - box.topLeft()), s.color);
+            }
+            blurImage(entry.image, sigma * ratio);
+        }
+        kept.append(entry);
+        painter->drawImage(entry.area.translated(box.topLeft()), entry.image);
+    }
+    m_cache = kept;
+    painter->drawPixmap(offset, source);
+    painter->restore();
+    painter->setWorldTransform(restore);
+}
+
+Tween::Tween(int durationMs, QObject *parent, std::function<double(double)> curve)
+    : QObject(parent), m_duration(durationMs > 0 ? durationMs : 1), m_curve(std::move(curve))
+{
+}
+
+Tween::~Tween()
+{
+    if (m_tickerId)
+        FrameTicker::instance().remove(m_tickerId);
+}
+
+void Tween::start(Repeat repeat)
+{
+    stop();
+    m_progress = 0;
+    m_origin = 0;
+    m_repeat = repeat;
+    m_tickerId = FrameTicker::instance().add([this](qint64 ms) { step(ms); });
+    emit changed();
+}
+
+void Tween::resume(Repeat repeat)
+{
+    if (running())
+        return;
+    m_repeat = repeat;
+    // Where a ping-pong stopped on the way back, go on backwards.
+    m_origin = m_progress;
+    m_tickerId = FrameTicker::instance().add([this](qint64 ms) { step(ms); });
+}
+
+void Tween::stop()
+{
+    if (m_tickerId) {
+        FrameTicker::instance().remove(m_tickerId);
+        m_tickerId = 0;
+    }
+}
+
+void Tween::finish()
+{
+    stop();
+    m_progress = 1;
+    emit changed();
+}
+
+void Tween::setProgress(double progress)
+{
+    stop();
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    emit changed();
+}
+
+void Tween::step(qint64 elapsedMs)
+{
+    const double periods = m_origin + double(elapsedMs) / m_duration;
+    switch (m_repeat) {
+    case Repeat::Once:
+        m_progress = std::min(1.0, periods);
+        break;
+    case Repeat::Loop:
+        m_progress = periods - std::floor(periods);
+        break;
+    case Repeat::PingPong: {
+        const double x = std::fmod(periods, 2.0);
+        m_progress = x > 1 ? 2 - x : x;
+        break;
+    }
+    }
+    QPointer<Tween> self(this);
+    emit changed();
+    if (!self)
+        return; // its owner went away while redrawing
+    if (m_repeat == Repeat::Once && periods >= 1) {
+        stop();
+        emit finished();
+    }
+}
+
+} // namespace vantel::kit
