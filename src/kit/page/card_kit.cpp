@@ -1,5 +1,7 @@
 #include "kit/page/card_kit.h"
 
+#include "kit/page/dialog_wait.h"
+
 #include "core/engine/document_fields.h"
 #include "core/engine/engine_client.h"
 #include "kit/theme/app_theme.h"
@@ -594,39 +596,6 @@ int FlowLayout::place(const QRect &rect, bool apply) const
 
 // ---- ConfirmDialog ----
 
-namespace {
-struct Answer
-{
-    bool opened = false;
-    bool ready = false;
-    bool yes = false;
-    std::coroutine_handle<> waiter;
-
-    static void open(const std::shared_ptr<Answer> &answer, bool yes)
-    {
-        if (answer->opened)
-            return;
-        answer->opened = true;
-        answer->yes = yes;
-        // Resume outside the dialog's own signal, once it has finished closing.
-        QTimer::singleShot(0, [answer] {
-            answer->ready = true;
-            if (answer->waiter)
-                std::exchange(answer->waiter, {}).resume();
-        });
-    }
-
-    // Holds a plain pointer: the caller keeps the answer alive across the wait.
-    struct Awaiter
-    {
-        Answer *answer;
-        bool await_ready() const noexcept { return answer->ready; }
-        void await_suspend(std::coroutine_handle<> handle) { answer->waiter = handle; }
-        bool await_resume() const noexcept { return answer->yes; }
-    };
-};
-} // namespace
-
 ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &text,
                              const QString &action, bool danger)
     : QDialog(parent), m_title(title), m_text(text)
@@ -672,21 +641,12 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
 QCoro::Task<bool> ConfirmDialog::ask(QWidget *context, QString title, QString text, QString action,
                                      bool danger)
 {
-    auto answer = std::make_shared<Answer>();
     QWidget *host = context ? context->window() : nullptr;
     QPointer<ConfirmDialog> dialog = new ConfirmDialog(host, title, text, action, danger);
-    {
-        QObject guard; // ends the connections with the wait
-        connect(dialog, &QDialog::finished, &guard,
-                [answer](int result) { Answer::open(answer, result == QDialog::Accepted); });
-        connect(dialog, &QObject::destroyed, &guard, [answer] { Answer::open(answer, false); });
-        dialog->open();
-        Answer::Awaiter wait{answer.get()};
-        co_await wait;
-    }
+    const int result = co_await waitForDialog(dialog);
     if (dialog)
         dialog->deleteLater();
-    co_return answer->yes;
+    co_return result == QDialog::Accepted;
 }
 
 // ---- ToastTarget ----
