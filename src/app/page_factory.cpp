@@ -1,6 +1,7 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
@@ -31,6 +32,8 @@ QWidget *makePage(int index, const PageContext &context)
         return new ThreatsPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
+    case pages::kCleanup:
+        return new CleanupPage(context.status, context.cleanupFocus);
     default:
         return emptyPage(index);
     }

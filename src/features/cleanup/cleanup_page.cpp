@@ -1,0 +1,124 @@
+#include "features/cleanup/cleanup_page.h"
+
+#include "core/engine/status_controller.h"
+#include "features/cleanup/file_finder_card.h"
+#include "features/cleanup/uninstaller_card.h"
+#include "kit/page/card_kit.h"
+#include "kit/widgets/motion.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace vantel {
+
+namespace {
+constexpr int kStripHeight = 64; // the mascot strip over the page's foot
+constexpr int kSide = 24;
+} // namespace
+
+CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> focus, QWidget *parent)
+    : QWidget(parent), m_focus(std::move(focus))
+{
+    setObjectName(QStringLiteral("cleanupPage"));
+    EngineClient *client = controller ? controller->client() : nullptr;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("cleanupScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kSide, 0, kSide, kSide + kStripHeight);
+    column->setSpacing(0);
+    auto *intro = new cards::Text(QStringLiteral("Find what is quietly filling your drive, and clear it safely."), 14,
+                                  400, cards::Ink::Muted);
+    intro->setObjectName(QStringLiteral("cleanupIntro"));
+    column->addWidget(intro);
+    column->addSpacing(14);
+    // The junk cleaner's place. Its card lands separately; until then an empty slot holds the spot.
+    m_junk = new QWidget;
+    m_junk->setObjectName(QStringLiteral("junkCardSlot"));
+    column->addWidget(m_junk);
+    column->addSpacing(16);
+    m_finder = new FileFinderCard(client);
+    column->addWidget(m_finder);
+    column->addSpacing(16);
+    m_uninstaller = new UninstallerCard(client);
+    column->addWidget(m_uninstaller);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+
+    // With a focus, the scroll waits for the first frame the page draws.
+    if (m_focus) {
+        m_waitingForFrame = true;
+        m_scroll->viewport()->installEventFilter(this);
+    }
+}
+
+CleanupPage::~CleanupPage() = default;
+
+QWidget *CleanupPage::focusCard() const
+{
+    if (!m_focus)
+        return nullptr;
+    if (*m_focus == QLatin1String("uninstall"))
+        return m_uninstaller;
+    return m_finder;
+}
+
+bool CleanupPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_waitingForFrame && watched == m_scroll->viewport() && event->type() == QEvent::Paint) {
+        m_waitingForFrame = false;
+        m_scroll->viewport()->removeEventFilter(this);
+        // After the frame is out.
+        QTimer::singleShot(0, this, [this] { scrollToFocus(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CleanupPage::scrollToFocus()
+{
+    m_scrolled = true;
+    QWidget *card = focusCard();
+    if (!card || !m_scroll->widget()) {
+        emit scrolledToFocus();
+        return;
+    }
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int target = std::clamp(card->mapTo(m_scroll->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
+    const int from = bar->value();
+    if (target == from || reduceMotion()) {
+        bar->setValue(target);
+        emit scrolledToFocus();
+        return;
+    }
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(target);
+    m_animation->setDuration(kScrollMs);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1.0, 1.0));
+    m_animation->setEasingCurve(curve);
+    QPointer<QScrollBar> guard(bar);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [guard](const QVariant &value) {
+        if (guard)
+            guard->setValue(value.toInt());
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { emit scrolledToFocus(); });
+    m_animation->start();
+}
+
+} // namespace vantel
