@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantel {
 
 namespace {
@@ -59,11 +62,12 @@ CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> fo
     column->addWidget(m_uninstaller);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 
     // With a focus, the scroll waits for the first frame the page draws.
     if (m_focus) {
         m_waitingForFrame = true;
-        m_scroll->viewport()->installEventFilter(this);
+        content->installEventFilter(this);
     }
 }
 
@@ -80,44 +84,55 @@ QWidget *CleanupPage::focusCard() const
 
 bool CleanupPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_waitingForFrame && watched == m_scroll->viewport() && event->type() == QEvent::Paint) {
+    if (m_waitingForFrame && watched == m_scroll->widget() && event->type() == QEvent::Paint) {
         m_waitingForFrame = false;
-        m_scroll->viewport()->removeEventFilter(this);
+        watched->removeEventFilter(this);
         // After the frame is out.
         QTimer::singleShot(0, this, [this] { scrollToFocus(); });
     }
     return QWidget::eventFilter(watched, event);
 }
 
+int CleanupPage::focusTarget() const
+{
+    QWidget *card = focusCard();
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (!card || !m_scroll->widget())
+        return bar->value();
+    return std::clamp(card->mapTo(m_scroll->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
+}
+
 void CleanupPage::scrollToFocus()
 {
     m_scrolled = true;
-    QWidget *card = focusCard();
-    if (!card || !m_scroll->widget()) {
-        emit scrolledToFocus();
-        return;
-    }
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    const int target = std::clamp(card->mapTo(m_scroll->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
-    const int from = bar->value();
-    if (target == from || reduceMotion()) {
-        bar->setValue(target);
+    if (!focusCard() || !m_scroll->widget()) {
         emit scrolledToFocus();
         return;
     }
+    const int from = bar->value();
+    if (focusTarget() == from || reduceMotion()) {
+        bar->setValue(focusTarget());
+        emit scrolledToFocus();
+        return;
+    }
+    // The cards above may still grow while their first answers arrive: every step aims at where the card
+    // stands now.
     m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(from);
-    m_animation->setEndValue(target);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
     m_animation->setDuration(kScrollMs);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1.0, 1.0));
     m_animation->setEasingCurve(curve);
-    QPointer<QScrollBar> guard(bar);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [guard](const QVariant &value) {
-        if (guard)
-            guard->setValue(value.toInt());
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this, from](const QVariant &value) {
+        const double t = value.toDouble();
+        m_scroll->verticalScrollBar()->setValue(int(std::lround(from + (focusTarget() - from) * t)));
     });
-    connect(m_animation, &QVariantAnimation::finished, this, [this] { emit scrolledToFocus(); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        m_scroll->verticalScrollBar()->setValue(focusTarget());
+        emit scrolledToFocus();
+    });
     m_animation->start();
 }
 

@@ -47,6 +47,8 @@ protected:
 
 private:
     void scrollToFocus();
+    // Where the scroll bar must stand for the focused card's top to be at the top of the view (clamped).
+    int focusTarget() const;
 
     std::optional<QString> m_focus;
     QScrollArea *m_scroll;

@@ -129,6 +129,7 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
     m_rows->setContentsMargins(0, 0, 4, 0);
     m_rows->setSpacing(0);
     m_scroll->setWidget(rows);
+    rows->setAutoFillBackground(false);
     bodyColumn->addWidget(m_scroll);
 
     QPointer<FileFinderCard> self(this);
@@ -327,8 +328,7 @@ QCoro::Task<> FileFinderCard::start()
     cards::ActionOptions options;
     options.key = QStringLiteral("start:") + mode;
     options.exclusive = false;
-    co_await m_runner->run(
-        [self, client, mode]() -> QCoro::Task<> {
+    const cards::ActionRunner::Action action = [self, client, mode]() -> QCoro::Task<> {
             co_await cards::needClient(client);
             const QJsonObject job = co_await client->startDiskSearch(mode);
             if (!self)
@@ -339,8 +339,8 @@ QCoro::Task<> FileFinderCard::start()
             // A start that does not say "running" yet is read once more a moment later.
             if (!follower->following())
                 QTimer::singleShot(self->m_poll, follower, [follower] { follower->follow(); });
-        },
-        options);
+        };
+    co_await m_runner->run(action, std::move(options));
 }
 
 void FileFinderCard::dropPaths(const QString &mode, const QSet<QString> &paths)
@@ -385,8 +385,7 @@ QCoro::Task<> FileFinderCard::remove()
     options.key = QStringLiteral("remove");
     options.exclusive = false;
     options.doneTitle = QStringLiteral("Files removed");
-    co_await m_runner->runWithOutcome(
-        [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+    const cards::ActionRunner::ActionWithOutcome action = [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->recycleFiles(paths);
             const QString text =
@@ -398,8 +397,8 @@ QCoro::Task<> FileFinderCard::remove()
                 self->dropPaths(mode, QSet<QString>(paths.begin(), paths.end()));
             }
             co_return cards::ActionRunner::Outcome{text, std::nullopt};
-        },
-        options);
+        };
+    co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
 QCoro::Task<> FileFinderCard::shred()
@@ -429,8 +428,7 @@ QCoro::Task<> FileFinderCard::shred()
     options.key = QStringLiteral("shred");
     options.exclusive = false;
     options.doneTitle = QStringLiteral("Files shredded");
-    co_await m_runner->runWithOutcome(
-        [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+    const cards::ActionRunner::ActionWithOutcome action = [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->shred(paths);
             // Only what the engine did not list as failed or refused is gone; the rest stays listed and ticked.
@@ -456,8 +454,8 @@ QCoro::Task<> FileFinderCard::shred()
             if (answer.value(QStringLiteral("shredded")).toDouble() > 0)
                 text = QStringLiteral("Shredded %1 files, freeing %2. ").arg(shredded, freed) + text;
             co_return cards::ActionRunner::Outcome{std::nullopt, text};
-        },
-        options);
+        };
+    co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
 QStringList FileFinderCard::rowPaths() const
@@ -503,6 +501,9 @@ QWidget *FileFinderCard::fileRow(const QJsonObject &file, double bytes, bool old
         mark->setObjectName(QStringLiteral("finderOldest"));
         mark->setWrap(false);
         titleRow->addWidget(mark, 0, Qt::AlignVCenter);
+        // The name as wide as it needs (cut when the row is short), the mark right after it.
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        name->setMinimumWidth(24);
         titleRow->setStretch(0, 0);
         titleRow->addStretch(1);
     }

@@ -101,7 +101,8 @@ void styleChip(QCheckBox *chip)
     const ThemeData theme = AppTheme::of(chip);
     chip->setStyleSheet(
         QStringLiteral("QCheckBox { color: %1; background: transparent; border: 1px solid %2; border-radius: 10px; "
-                       "padding: 5px 10px; }"
+                       "padding: 5px 12px; }"
+                       "QCheckBox::indicator { width: 0; height: 0; margin: 0; }"
                        "QCheckBox:checked { background: %3; border-color: %4; }")
             .arg(theme.onSurface.name(QColor::HexArgb), kit::faded(theme.onSurface, 0.25).name(QColor::HexArgb),
                  kit::faded(c.warning, 0.18).name(QColor::HexArgb), kit::faded(c.warning, 0.6).name(QColor::HexArgb)));
@@ -188,6 +189,8 @@ LeftoversDialog::LeftoversDialog(QWidget *parent, const QString &name, const QLi
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     list->adjustSize();
     scroll->setFixedHeight(std::min(320, list->sizeHint().height() + 4));
     column->addWidget(scroll);
@@ -576,6 +579,9 @@ QWidget *UninstallerCard::programRow(const QJsonObject &program)
     name->setObjectName(QStringLiteral("programName"));
     name->setOneLine();
     name->setTextAndTip(textOf(program, "name"));
+    // As wide as the name needs, cut with an ellipsis when the row is short, the badge right after it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    name->setMinimumWidth(24);
     nameRow->addWidget(name, 0);
     if (unwanted(program) || trial(program)) {
         auto *badge = new Text(unwanted(program) ? QStringLiteral("UNWANTED") : QStringLiteral("TRIAL"), 10.5, 800,
@@ -750,8 +756,7 @@ QCoro::Task<> UninstallerCard::uninstall(QJsonObject program)
     cards::ActionOptions options;
     options.key = runKey(id);
     options.exclusive = false;
-    co_await m_runner->runWithOutcome(
-        [self, client, program, id]() -> QCoro::Task<ActionRunner::Outcome> {
+    const ActionRunner::ActionWithOutcome action = [self, client, program, id]() -> QCoro::Task<ActionRunner::Outcome> {
             co_await cards::needClient(client);
             co_await client->uninstallProgram(id);
             if (!self)
@@ -759,8 +764,8 @@ QCoro::Task<> UninstallerCard::uninstall(QJsonObject program)
             self->m_uninstalled.insert(id);
             self->rebuildRows();
             co_return co_await self->leftoversSteps(program);
-        },
-        options);
+        };
+    co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
 QCoro::Task<> UninstallerCard::findLeftovers(QJsonObject program)
@@ -772,13 +777,12 @@ QCoro::Task<> UninstallerCard::findLeftovers(QJsonObject program)
     cards::ActionOptions options;
     options.key = runKey(id);
     options.exclusive = false;
-    co_await m_runner->runWithOutcome(
-        [self, program]() -> QCoro::Task<ActionRunner::Outcome> {
+    const ActionRunner::ActionWithOutcome action = [self, program]() -> QCoro::Task<ActionRunner::Outcome> {
             if (!self)
                 co_return ActionRunner::Outcome{QString(), std::nullopt};
             co_return co_await self->leftoversSteps(program);
-        },
-        options);
+        };
+    co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
 QCoro::Task<cards::ActionRunner::Outcome> UninstallerCard::leftoversSteps(QJsonObject program)
@@ -842,12 +846,11 @@ QCoro::Task<> UninstallerCard::openRemovalTool(QJsonObject program)
     cards::ActionOptions options;
     options.key = runKey(id);
     options.exclusive = false;
-    co_await m_runner->run(
-        [client, url]() -> QCoro::Task<> {
+    const ActionRunner::Action action = [client, url]() -> QCoro::Task<> {
             co_await cards::needClient(client);
             co_await client->openRemovalTool(url);
-        },
-        options);
+        };
+    co_await m_runner->run(action, std::move(options));
 }
 
 QCoro::Task<> UninstallerCard::removeBloat()
@@ -867,8 +870,7 @@ QCoro::Task<> UninstallerCard::removeBloat()
         if (self)
             co_await self->load();
     };
-    co_await m_runner->runWithOutcome(
-        [self, client, packages]() -> QCoro::Task<ActionRunner::Outcome> {
+    const ActionRunner::ActionWithOutcome action = [self, client, packages]() -> QCoro::Task<ActionRunner::Outcome> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->removeBloatware(packages);
             if (self) {
@@ -879,8 +881,8 @@ QCoro::Task<> UninstallerCard::removeBloat()
                 QStringLiteral("Removed %1 preinstalled apps. You can get any of them back from the Microsoft Store.")
                     .arg(countOf(answer.value(QStringLiteral("removed")))),
                 std::nullopt};
-        },
-        options);
+        };
+    co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
 void UninstallerCard::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 // and three orders; uninstall after a question, then the leftovers the program left behind, chosen in a
 // dialog; the maker's own remover for programs that guard themselves; and the preinstalled apps that can go.
 
+#include "core/engine/status_controller.h" // the action runner keeps a guarded pointer to one
 #include "kit/page/action_runner.h"
 
 #include <QDialog>

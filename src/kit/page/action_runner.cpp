@@ -16,12 +16,12 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    co_return co_await runWithOutcome(
-        [action = std::move(action)]() -> QCoro::Task<Outcome> {
-            co_await action();
-            co_return Outcome{};
-        },
-        std::move(options));
+    // A named function, not a lambda converted in the co_await: g++ 12 frees the converted temporary twice.
+    ActionWithOutcome wrapped = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+        co_await action();
+        co_return Outcome{};
+    };
+    co_return co_await runWithOutcome(std::move(wrapped), std::move(options));
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)
