@@ -24,13 +24,15 @@ struct Rig
     StatusController controller{f.client.get()};
     std::unique_ptr<CleanupPage> page;
 
-    explicit Rig(std::optional<QString> focus)
+    explicit Rig(std::optional<QString> focus, bool waitForList = true)
     {
         f.engine->setPace(0);
+        if (!waitForList)
+            f.engine->setHook("GET", QStringLiteral("/speed/programs"), standin::Hook{300, {}, 1});
         page = std::make_unique<CleanupPage>(&controller, std::move(focus));
         page->resize(756, 576);
         // The uninstaller's list (the page's tallest part) is in before the first frame.
-        if (!QTest::qWaitFor([this] { return page->uninstallerCard()->loaded(); }, 5000))
+        if (waitForList && !QTest::qWaitFor([this] { return page->uninstallerCard()->loaded(); }, 5000))
             qWarning("the programs did not arrive");
     }
     ~Rig()
@@ -108,6 +110,29 @@ private slots:
         bar->setValue(0);
         QTest::qWait(100);
         QCOMPARE(scrolled.count(), 1);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The first frame comes before the uninstaller's list: the view keeps the card at the top as the page grows,
+    // until the user scrolls.
+    void focusBeforeTheListArrives()
+    {
+        forceReduceMotion(false);
+        Rig rig(QStringLiteral("uninstall"), false);
+        QSignalSpy scrolled(rig.page.get(), &CleanupPage::scrolledToFocus);
+        rig.page->show();
+        QVERIFY(scrolled.wait(3000));
+        QVERIFY(!rig.page->uninstallerCard()->loaded());
+        QVERIFY(rig.page->pinned());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page->uninstallerCard()->loaded(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.topInView(rig.page->uninstallerCard()), 0, 3000);
+        QVERIFY(rig.page->pinned());
+        // The user's own scrolling is left alone.
+        QScrollBar *bar = rig.page->scrollArea()->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(!rig.page->pinned());
+        rig.page->uninstallerCard()->setExpanded(true);
+        QTest::qWait(50);
         QCOMPARE(bar->value(), 0);
     }
 

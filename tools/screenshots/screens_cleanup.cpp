@@ -52,6 +52,8 @@ Shown showPage(screens::Context &ctx, bool dark, QSize size, std::optional<QStri
     QWidget *stage = ctx.stage(host, dark, size, 0);
     stage->show();
     screens::Context::settle(400);
+    // The stage is not put on a screen: one render stands for the page's first frame.
+    (void)stage->grab();
     return {stage, page};
 }
 

@@ -4,6 +4,8 @@
 #include "features/cleanup/file_finder_card.h"
 #include "features/cleanup/uninstaller_card.h"
 #include "kit/page/card_kit.h"
+#include "kit/theme/shield_colors.h"
+#include "kit/widgets/kit_paint.h"
 #include "kit/widgets/motion.h"
 
 #include <QEasingCurve>
@@ -22,6 +24,19 @@ namespace vantel {
 namespace {
 constexpr int kStripHeight = 64; // the mascot strip over the page's foot
 constexpr int kSide = 24;
+
+// A slim scroll bar that sits quietly on the page background.
+void styleBar(QScrollBar *bar)
+{
+    const ShieldColors &c = ShieldColors::of(bar);
+    bar->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: %2; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(kit::faded(c.muted, 0.35).name(QColor::HexArgb), kit::faded(c.muted, 0.6).name(QColor::HexArgb)));
+}
 } // namespace
 
 CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> focus, QWidget *parent)
@@ -64,6 +79,8 @@ CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> fo
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
 
+    restyle();
+
     // With a focus, the scroll waits for the first frame the page draws.
     if (m_focus) {
         m_waitingForFrame = true;
@@ -82,6 +99,20 @@ QWidget *CleanupPage::focusCard() const
     return m_finder;
 }
 
+void CleanupPage::restyle()
+{
+    styleBar(m_scroll->verticalScrollBar());
+    for (QScrollArea *inner : m_scroll->widget()->findChildren<QScrollArea *>())
+        styleBar(inner->verticalScrollBar());
+}
+
+void CleanupPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+    QWidget::changeEvent(event);
+}
+
 bool CleanupPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_waitingForFrame && watched == m_scroll->widget() && event->type() == QEvent::Paint) {
@@ -90,6 +121,10 @@ bool CleanupPage::eventFilter(QObject *watched, QEvent *event)
         // After the frame is out.
         QTimer::singleShot(0, this, [this] { scrollToFocus(); });
     }
+    if (m_pinned && watched == m_scroll->viewport() &&
+        (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::KeyPress))
+        m_pinned = false;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -113,6 +148,7 @@ void CleanupPage::scrollToFocus()
     const int from = bar->value();
     if (focusTarget() == from || reduceMotion()) {
         bar->setValue(focusTarget());
+        pinWhileGrowing();
         emit scrolledToFocus();
         return;
     }
@@ -131,9 +167,29 @@ void CleanupPage::scrollToFocus()
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         m_scroll->verticalScrollBar()->setValue(focusTarget());
+        pinWhileGrowing();
         emit scrolledToFocus();
     });
     m_animation->start();
+}
+
+void CleanupPage::pinWhileGrowing()
+{
+    // The first frame usually comes before the cards' first answers; as they arrive the page grows above and
+    // below the card. For a few seconds, until the user scrolls, clicks or types, the view keeps the card where
+    // the scroll brought it.
+    m_pinned = true;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        // The range changes before the cards are laid out anew: aim once they are.
+        QTimer::singleShot(0, this, [this] {
+            if (m_pinned)
+                m_scroll->verticalScrollBar()->setValue(focusTarget());
+        });
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_pinned = false; });
+    m_scroll->viewport()->installEventFilter(this);
+    QTimer::singleShot(kPinMs, this, [this] { m_pinned = false; });
 }
 
 } // namespace vantel

@@ -23,6 +23,8 @@ class CleanupPage : public QWidget
     Q_OBJECT
 public:
     static constexpr int kScrollMs = 500;
+    // How long the view keeps the focused card in place while the page grows round it.
+    static constexpr int kPinMs = 3000;
 
     CleanupPage(StatusController *controller, std::optional<QString> focus, QWidget *parent = nullptr);
     ~CleanupPage() override;
@@ -37,6 +39,8 @@ public:
     // The scroll to the focused card ran (or was judged unneeded) once.
     bool scrolled() const { return m_scrolled; }
     QVariantAnimation *scrollAnimation() const { return m_animation; }
+    // The view still follows the focused card while the cards above it grow.
+    bool pinned() const { return m_pinned; }
 
 signals:
     // The scroll to the focused card ended (at once when there was nothing to animate).
@@ -44,11 +48,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void scrollToFocus();
+    void restyle();
     // Where the scroll bar must stand for the focused card's top to be at the top of the view (clamped).
     int focusTarget() const;
+    void pinWhileGrowing();
 
     std::optional<QString> m_focus;
     QScrollArea *m_scroll;
@@ -58,6 +65,7 @@ private:
     QVariantAnimation *m_animation = nullptr;
     bool m_waitingForFrame = false;
     bool m_scrolled = false;
+    bool m_pinned = false;
 };
 
 } // namespace vantel

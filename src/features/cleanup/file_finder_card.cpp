@@ -99,6 +99,36 @@ protected:
     }
 };
 
+// A list that is as tall as its rows, up to a limit, and scrolls inside beyond it.
+class FitScroll : public QScrollArea
+{
+public:
+    explicit FitScroll(int limit) : m_limit(limit) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+    QSize sizeHint() const override
+    {
+        QWidget *rows = widget();
+        if (!rows)
+            return {0, 0};
+        const int width = viewport()->width() > 0 ? viewport()->width() : rows->sizeHint().width();
+        const int height = rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
+        return {rows->sizeHint().width(), std::min(m_limit, height)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    // The rows' size changes reach the card's layout (a scroll area keeps them to itself).
+    void follow(QWidget *rows) { rows->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int m_limit;
+};
+
 } // namespace
 
 FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
@@ -116,7 +146,8 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
     m_body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
+    auto *fit = new FitScroll(kListMax);
+    m_scroll = fit;
     m_scroll->setObjectName(QStringLiteral("finderList"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -130,6 +161,7 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
     m_rows->setSpacing(0);
     m_scroll->setWidget(rows);
     rows->setAutoFillBackground(false);
+    fit->follow(rows);
     bodyColumn->addWidget(m_scroll);
 
     QPointer<FileFinderCard> self(this);
@@ -139,8 +171,6 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
                 runInBackground(((*self).*member)(), QStringLiteral("file finder"));
         };
     };
-    auto *actions = new QWidget;
-    auto *flow = new cards::FlowLayout(actions, 10, 10);
     m_search = new ActionButton(QStringLiteral("Search my files"), QStringLiteral("search"),
                                 ActionButton::Style::Filled, later(&FileFinderCard::start));
     m_search->setObjectName(QStringLiteral("finderSearch"));
@@ -156,8 +186,6 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
     m_shred = new ActionButton(QStringLiteral("Shred permanently"), QStringLiteral("local_fire_department"),
                                ActionButton::Style::Outlined, later(&FileFinderCard::shred));
     m_shred->setObjectName(QStringLiteral("finderShred"));
-    for (ActionButton *button : {m_search, m_pick, m_move, m_shred})
-        flow->addWidget(button);
 
     FeatureCardOptions options;
     options.icon = QStringLiteral("folder_copy");
@@ -168,7 +196,7 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
                        "back.");
     options.trailing = m_modes;
     options.body = m_body;
-    options.actions = {actions};
+    options.actions = {m_search, m_pick, m_move, m_shred};
     options.status = QString();
     m_card = new FeatureCard(options);
     outer->addWidget(m_card);
@@ -560,10 +588,8 @@ void FileFinderCard::rebuildList()
     }
     m_rows->addStretch(1);
     m_body->setVisible(!found.isEmpty());
-    if (!found.isEmpty()) {
-        m_scroll->widget()->adjustSize();
-        m_scroll->setFixedHeight(std::min(kListMax, m_scroll->widget()->sizeHint().height()));
-    }
+    m_scroll->widget()->updateGeometry();
+    m_scroll->updateGeometry();
     sync();
 }
 
