@@ -153,6 +153,8 @@ WifiSnapshot NetworkManagerWifi::snapshot(bool withNetworks)
 
     if (snap.link) {
         const auto ap = properties(activePoint, kAccessPoint);
+        if (ap)
+            snap.ssid = accessPoint(*ap).ssid;
         const auto channel = ap ? channelForFrequency(accessPoint(*ap).frequency) : std::nullopt;
         if (!ap || !channel) {
             snap.link.reset(); // no current channel: not joined as far as the report goes
@@ -172,7 +174,6 @@ WifiSnapshot NetworkManagerWifi::snapshot(bool withNetworks)
                                               : WirelessLevels{};
             link.rssi = levels.level.value_or(dbmFromStrength(point.strength));
             link.noise = levels.noise.value_or(kAssumedNoiseDbm);
-            snap.ssid = point.ssid;
         }
     }
 
