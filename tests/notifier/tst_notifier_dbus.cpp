@@ -2,6 +2,9 @@
 // (python3-dbusmock): what it sends to the notification server, which clicks it acts on, the Wi-Fi report, and
 // its report without any bus.
 
+#include "freedesktop_notifications.h"
+#include "networkmanager_wifi.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -52,6 +55,8 @@ private slots:
     void notifyArgumentsAndTheClickOfItsOwnServer();
     void plainServerGetsThePlainBodyAndTheRunEnds();
     void networkManagerReport();
+    void linkLevelsFromTheWirelessStatistics();
+    void servicesThatDoNotAnswerTimeOut();
     void noBusGivesTheMinimalReport();
 
 private:
@@ -316,6 +321,69 @@ void TestNotifierDbus::networkManagerReport()
     report = QJsonDocument::fromJson(plain->readAllStandardOutput()).object();
     QCOMPARE(report.value("ssid").toString(), "home");
     QVERIFY(!report.contains("scan"));
+}
+
+void TestNotifierDbus::linkLevelsFromTheWirelessStatistics()
+{
+    startMock(kNetworkManager, {QStringLiteral("--system"), QStringLiteral("--template"), QStringLiteral("networkmanager")});
+    const QString dev = mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddWiFiDevice"),
+                                 {QStringLiteral("mock_wifi"), QStringLiteral("vtmock0"), uint(100)})
+                            .arguments()
+                            .value(0)
+                            .toString();
+    const QString ap = mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddAccessPoint"),
+                                {dev, QStringLiteral("ap_six"), QStringLiteral("six"), QStringLiteral("02:00:00:00:00:06"),
+                                 uint(2), uint(5975), uint(1200000), uchar(70), uint(0x100)})
+                           .arguments()
+                           .value(0)
+                           .toString();
+    QVERIFY(!ap.isEmpty());
+    mockCall(kNetworkManager, dev, QStringLiteral("AddProperty"),
+             {QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"), QStringLiteral("ActiveAccessPoint"),
+              QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(ap))))});
+    QFile proc(m_bundle.filePath(QStringLiteral("wireless")));
+    QVERIFY(proc.open(QIODevice::WriteOnly));
+    proc.write("Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+               " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
+               "vtmock0: 0000   60.  -48.  -91.        0      0      0      0      0        0\n");
+    proc.close();
+    vantel::notifier::NetworkManagerWifi wifi(QDBusConnection::sessionBus(), 2000, 6000, proc.fileName());
+    const auto snap = wifi.snapshot(false);
+    QVERIFY(snap.hasInterface);
+    QCOMPARE(snap.ssid, "six");
+    QVERIFY(snap.link);
+    QCOMPARE(snap.link->rssi, -48);
+    QCOMPARE(snap.link->noise, -91);
+    QCOMPARE(snap.link->channel, 5);
+    QCOMPARE(snap.link->band, vantel::notifier::ChannelBand::Band6GHz);
+    QCOMPARE(snap.link->phyMode, 6);
+    QVERIFY(!snap.networks);
+}
+
+void TestNotifierDbus::servicesThatDoNotAnswerTimeOut()
+{
+    // Services that take the names and then never answer in time.
+    startMock(kNetworkManager, {kNetworkManager, kNetworkManagerPath, kNetworkManager});
+    startMock(kNotifications, {kNotifications, kNotificationsPath, kNotifications});
+    for (const auto &[service, path, method, out] :
+         {std::tuple{kNetworkManager, kNetworkManagerPath, QStringLiteral("GetDevices"), QStringLiteral("ao")},
+          std::tuple{kNotifications, kNotificationsPath, QStringLiteral("GetCapabilities"), QStringLiteral("as")}}) {
+        QCOMPARE(mockCall(service, path, QStringLiteral("AddMethod"),
+                          {service, method, QString(), out, QStringLiteral("import time; time.sleep(30); ret = []")})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    vantel::notifier::NetworkManagerWifi wifi(QDBusConnection::sessionBus(), 200, 400);
+    QVERIFY(!wifi.snapshot(true).hasInterface);
+
+    vantel::notifier::FreedesktopNotificationCenter center(QDBusConnection::sessionBus(), 200);
+    std::optional<vantel::notifier::NotificationPermission> permission;
+    center.currentPermission([&](vantel::notifier::NotificationPermission p) { permission = p; });
+    QTRY_VERIFY_WITH_TIMEOUT(permission.has_value(), 10000);
+    QCOMPARE(*permission, vantel::notifier::NotificationPermission::NotDetermined);
+    QVERIFY(clock.elapsed() < 15000); // both gave up long before the services would have answered
 }
 
 void TestNotifierDbus::noBusGivesTheMinimalReport()
