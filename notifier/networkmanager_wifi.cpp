@@ -3,7 +3,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 
@@ -75,8 +77,10 @@ int widthOf(const AccessPoint &ap)
 
 } // namespace
 
-NetworkManagerWifi::NetworkManagerWifi(QDBusConnection bus, int callTimeoutMs, int budgetMs, QString procWirelessPath)
-    : m_bus(std::move(bus)), m_callTimeoutMs(callTimeoutMs), m_budgetMs(budgetMs), m_procWireless(std::move(procWirelessPath))
+NetworkManagerWifi::NetworkManagerWifi(QDBusConnection bus, int callTimeoutMs, int budgetMs, QString procWirelessPath,
+                                       int scanWaitMs)
+    : m_bus(std::move(bus)), m_callTimeoutMs(callTimeoutMs), m_budgetMs(budgetMs), m_scanWaitMs(scanWaitMs),
+      m_procWireless(std::move(procWirelessPath))
 {
 }
 
@@ -112,6 +116,34 @@ std::optional<QVariantMap> NetworkManagerWifi::properties(const QString &path, c
     else
         map = v.toMap();
     return map;
+}
+
+void NetworkManagerWifi::refreshScan(const QString &device)
+{
+    // A fresh scan where NetworkManager allows one now; otherwise the networks of its latest scan stand.
+    const auto lastScan = [&]() -> std::optional<qint64> {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, device, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+        m.setArguments({kWireless, QStringLiteral("LastScan")});
+        const auto reply = send(m);
+        if (!reply || reply->isEmpty())
+            return std::nullopt;
+        return reply->first().value<QDBusVariant>().variant().toLongLong();
+    };
+    const auto before = lastScan();
+    if (!before)
+        return; // no way to tell when a scan ends
+    QDBusMessage request = QDBusMessage::createMethodCall(kService, device, kWireless, QStringLiteral("RequestScan"));
+    request.setArguments({QVariant::fromValue(QVariantMap())});
+    if (!send(request))
+        return; // refused, or scanned a moment ago
+    QDeadlineTimer wait(std::min<qint64>(m_scanWaitMs, std::max<qint64>(m_deadline.remainingTime(), 0)));
+    while (!wait.hasExpired()) {
+        QThread::msleep(100);
+        const auto now = lastScan();
+        if (!now || *now != *before)
+            return;
+    }
 }
 
 WifiSnapshot NetworkManagerWifi::snapshot(bool withNetworks)
@@ -178,6 +210,7 @@ WifiSnapshot NetworkManagerWifi::snapshot(bool withNetworks)
     }
 
     if (withNetworks) {
+        refreshScan(device);
         const auto points = call(device, kWireless, QStringLiteral("GetAllAccessPoints"));
         if (points && !points->isEmpty()) {
             QList<WifiNetwork> networks;

@@ -63,6 +63,7 @@ private:
     void startMock(const QString &name, const QStringList &args);
     QProcess *startNotifier(const QStringList &args, bool withBus = true);
     QList<QVariantList> notifyCalls();
+    QList<QVariantList> methodCalls(const QString &service, const QString &path, const QString &method);
 
     QTemporaryDir m_bundle;
     QString m_notifier;
@@ -139,8 +140,13 @@ QProcess *TestNotifierDbus::startNotifier(const QStringList &args, bool withBus)
 
 QList<QVariantList> TestNotifierDbus::notifyCalls()
 {
+    return methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+}
+
+QList<QVariantList> TestNotifierDbus::methodCalls(const QString &service, const QString &path, const QString &method)
+{
     QList<QVariantList> calls;
-    const QDBusMessage reply = mockCall(kNotifications, kNotificationsPath, QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")});
+    const QDBusMessage reply = mockCall(service, path, QStringLiteral("GetMethodCalls"), {method});
     if (reply.type() != QDBusMessage::ReplyMessage)
         return calls;
     const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
@@ -358,6 +364,27 @@ void TestNotifierDbus::linkLevelsFromTheWirelessStatistics()
     QCOMPARE(snap.link->band, vantel::notifier::ChannelBand::Band6GHz);
     QCOMPARE(snap.link->phyMode, 6);
     QVERIFY(!snap.networks);
+
+    // With the networks: a fresh scan is asked for, and its end awaited where NetworkManager tells it.
+    const QString wireless = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
+    QCOMPARE(mockCall(kNetworkManager, dev, QStringLiteral("AddProperty"),
+                      {wireless, QStringLiteral("LastScan"), QVariant::fromValue(QDBusVariant(qlonglong(1000)))})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(mockCall(kNetworkManager, dev, QStringLiteral("AddMethod"),
+                      {wireless, QStringLiteral("RequestScan"), QStringLiteral("a{sv}"), QString(),
+                       QStringLiteral("self.Set('%1', 'LastScan', dbus.Int64(2000))").arg(wireless)})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    vantel::notifier::NetworkManagerWifi scanning(QDBusConnection::sessionBus(), 2000, 60000, proc.fileName(), 30000);
+    QElapsedTimer clock;
+    clock.start();
+    const auto scanned = scanning.snapshot(true);
+    QVERIFY(clock.elapsed() < 15000); // ended by the scan's end, not by the longest wait
+    QVERIFY(scanned.networks);
+    QCOMPARE(scanned.networks->size(), 1);
+    QCOMPARE(scanned.networks->first().ssid, "six");
+    QCOMPARE(methodCalls(kNetworkManager, dev, QStringLiteral("RequestScan")).size(), 1);
 }
 
 void TestNotifierDbus::servicesThatDoNotAnswerTimeOut()
