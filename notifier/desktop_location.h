@@ -1,6 +1,6 @@
 #pragma once
-// The Location permission on the desktop: there is no per-program switch, so the notifier is always allowed and
-// location services count as on.
+// The Location permission on the desktop: there is no per-program switch, so the notifier is always allowed
+// and location services count as on.
 
 #include "platform.h"
 

@@ -19,7 +19,8 @@ void callAsync(QDBusConnection &bus, const QDBusMessage &message, int timeoutMs,
                std::function<void(const QDBusMessage &)> done)
 {
     if (!bus.isConnected()) {
-        QTimer::singleShot(0, context, [done] { done(QDBusMessage::createError(QDBusError::Disconnected, {})); });
+        QTimer::singleShot(0, context,
+                           [done] { done(QDBusMessage::createError(QDBusError::Disconnected, {})); });
         return;
     }
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), context);
@@ -31,7 +32,8 @@ void callAsync(QDBusConnection &bus, const QDBusMessage &message, int timeoutMs,
 
 } // namespace
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, int callTimeoutMs, QObject *parent)
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, int callTimeoutMs,
+                                                             QObject *parent)
     : NotificationCenter(parent), m_bus(std::move(bus)), m_timeoutMs(callTimeoutMs)
 {
 }
@@ -43,7 +45,8 @@ void FreedesktopNotificationCenter::probe(std::function<void(const std::optional
         QTimer::singleShot(0, this, [done, server] { done(server); });
         return;
     }
-    const QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    const QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     QPointer<FreedesktopNotificationCenter> self(this);
     callAsync(m_bus, message, m_timeoutMs, this, [self, done](const QDBusMessage &reply) {
         if (!self)
@@ -73,7 +76,8 @@ QVariantList FreedesktopNotificationCenter::notifyArguments(const NotificationCo
                                                             const QStringList &capabilities)
 {
     // The summary is plain text on every server; the body is markup where the server says so.
-    const QString body = capabilities.contains(QStringLiteral("body-markup")) ? content.body.toHtmlEscaped() : content.body;
+    const QString body =
+        capabilities.contains(QStringLiteral("body-markup")) ? content.body.toHtmlEscaped() : content.body;
     QStringList actions;
     if (capabilities.contains(QStringLiteral("actions")))
         actions = {QStringLiteral("default"), QStringLiteral("Open")};
@@ -83,10 +87,12 @@ QVariantList FreedesktopNotificationCenter::notifyArguments(const NotificationCo
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
-    return {QStringLiteral("Vantel Antivirus"), uint(0), QString(), content.title, body, actions, hints, int(-1)};
+    return {
+        QStringLiteral("Vantel Antivirus"), uint(0), QString(), content.title, body, actions, hints, int(-1)};
 }
 
-void FreedesktopNotificationCenter::add(const NotificationContent &content, std::function<void(bool, bool)> done)
+void FreedesktopNotificationCenter::add(const NotificationContent &content,
+                                        std::function<void(bool, bool)> done)
 {
     QPointer<FreedesktopNotificationCenter> self(this);
     probe([self, content, done](const std::optional<Server> &server) {
@@ -100,21 +106,24 @@ void FreedesktopNotificationCenter::add(const NotificationContent &content, std:
         // Listen before posting, so that no answer of the server can slip past.
         if (actions)
             self->listenTo(server->uniqueName);
-        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         message.setArguments(notifyArguments(content, server->capabilities));
-        callAsync(self->m_bus, message, self->m_timeoutMs, self, [self, done, actions](const QDBusMessage &reply) {
-            if (!self)
-                return;
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                done(false, false);
-                return;
-            }
-            // The server may have been replaced since it was asked; its clicks come from the one that answered.
-            if (actions && reply.service() != self->m_listening)
-                self->listenTo(reply.service());
-            self->m_posted = reply.arguments().first().toUInt();
-            done(true, actions);
-        });
+        callAsync(self->m_bus, message, self->m_timeoutMs, self,
+                  [self, done, actions](const QDBusMessage &reply) {
+                      if (!self)
+                          return;
+                      if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                          done(false, false);
+                          return;
+                      }
+                      // The server may have been replaced since it was asked; its clicks come from the one
+                      // that answered.
+                      if (actions && reply.service() != self->m_listening)
+                          self->listenTo(reply.service());
+                      self->m_posted = reply.arguments().first().toUInt();
+                      done(true, actions);
+                  });
     });
 }
 

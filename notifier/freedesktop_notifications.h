@@ -21,7 +21,8 @@ public:
 
     void requestAuthorization(std::function<void(bool granted)> done) override;
     void currentPermission(std::function<void(NotificationPermission)> done) override;
-    void add(const NotificationContent &content, std::function<void(bool added, bool reportsClicks)> done) override;
+    void add(const NotificationContent &content,
+             std::function<void(bool added, bool reportsClicks)> done) override;
 
     // The arguments of the Notify call for this content, given the server's capabilities.
     static QVariantList notifyArguments(const NotificationContent &content, const QStringList &capabilities);

@@ -1,4 +1,5 @@
-// The notifier: started by the engine to post a notification, or to report the Wi-Fi link and the permissions.
+// The notifier: started by the engine to post a notification, or to report the Wi-Fi link and the
+// permissions.
 
 #include "desktop_location.h"
 #include "freedesktop_notifications.h"
@@ -29,7 +30,8 @@ int main(int argc, char *argv[])
     platform.print = &printToStdout;
 
     Notifier notifier(platform);
-    QObject::connect(&notifier, &Notifier::finished, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &notifier, &Notifier::finished, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     notifier.start(QCoreApplication::arguments());
     return app.exec();
 }

@@ -5,7 +5,8 @@
 
 namespace vantel::notifier {
 
-// The notifier lies in <application folder>/Resources/notifier/; the main program in <application folder>/bin/.
+// The notifier lies in <application folder>/Resources/notifier/; the main program in <application
+// folder>/bin/.
 QString mainProgramPath(const QString &notifierDir);
 
 // Starts the main program on its own, without arguments; a failure is ignored (the answer only tells).

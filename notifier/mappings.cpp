@@ -45,7 +45,8 @@ int widthValue(int widthMHz)
 
 QString radioText(int phyMode)
 {
-    static const char *const names[] = {"", "802.11a", "802.11b", "802.11g", "802.11n", "802.11ac", "802.11ax", "802.11be"};
+    static const char *const names[] = {"",        "802.11a",  "802.11b",  "802.11g",
+                                        "802.11n", "802.11ac", "802.11ax", "802.11be"};
     if (phyMode < 0 || phyMode > 7)
         return {};
     return QString::fromLatin1(names[phyMode]);

@@ -18,22 +18,44 @@ struct NotificationStyle
 // "threat" and "warning" compared whole and case-sensitive; any other text acts as "info".
 NotificationStyle styleForKind(const QString &kind);
 
-enum class ChannelBand { Unknown, Band2GHz, Band5GHz, Band6GHz };
+enum class ChannelBand
+{
+    Unknown,
+    Band2GHz,
+    Band5GHz,
+    Band6GHz
+};
 QString bandText(ChannelBand band);
 // Channel width in MHz as the platform gives it: 20, 40, 80 and 160 stand; anything else is 0.
 int widthValue(int widthMHz);
-// The radio of the link by its PHY mode raw value: 1 "802.11a" ... 7 "802.11be"; 0 and above 7 the empty string.
+// The radio of the link by its PHY mode raw value: 1 "802.11a" ... 7 "802.11be"; 0 and above 7 the empty
+// string.
 QString radioText(int phyMode);
 
-enum class LocationStatus { NotDetermined, Restricted, Denied, AuthorizedAlways, AuthorizedWhenInUse };
+enum class LocationStatus
+{
+    NotDetermined,
+    Restricted,
+    Denied,
+    AuthorizedAlways,
+    AuthorizedWhenInUse
+};
 // "no manager in this run" is none.
 QString locationText(std::optional<LocationStatus> status);
 
-enum class NotificationPermission { NotDetermined, Denied, Authorized, Provisional, Ephemeral, Other };
+enum class NotificationPermission
+{
+    NotDetermined,
+    Denied,
+    Authorized,
+    Provisional,
+    Ephemeral,
+    Other
+};
 QString notificationText(NotificationPermission permission);
 
-// A Wi-Fi channel from its centre frequency in MHz: the channel number and band, or none for a frequency outside
-// the 2.4, 5 and 6 GHz bands.
+// A Wi-Fi channel from its centre frequency in MHz: the channel number and band, or none for a frequency
+// outside the 2.4, 5 and 6 GHz bands.
 struct Channel
 {
     int number = 0;
@@ -45,7 +67,8 @@ std::optional<Channel> channelForFrequency(int mhz);
 // NetworkManager's signal quality in percent back to dBm (it scales -90..-20 dBm onto 30..100 %).
 int dbmFromStrength(int percent);
 
-// The signal level and noise of one interface from the text of /proc/net/wireless, where the driver gives them.
+// The signal level and noise of one interface from the text of /proc/net/wireless, where the driver gives
+// them.
 struct WirelessLevels
 {
     std::optional<int> level; // dBm

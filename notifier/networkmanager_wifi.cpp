@@ -64,8 +64,9 @@ AccessPoint accessPoint(const QVariantMap &p)
     ap.strength = p.value(QStringLiteral("Strength")).toInt();
     ap.frequency = p.value(QStringLiteral("Frequency")).toInt();
     ap.bandwidth = p.value(QStringLiteral("Bandwidth")).toInt(); // newer NetworkManager only
-    ap.open = (p.value(QStringLiteral("Flags")).toUInt() & kApPrivacy) == 0
-              && p.value(QStringLiteral("WpaFlags")).toUInt() == 0 && p.value(QStringLiteral("RsnFlags")).toUInt() == 0;
+    ap.open = (p.value(QStringLiteral("Flags")).toUInt() & kApPrivacy) == 0 &&
+              p.value(QStringLiteral("WpaFlags")).toUInt() == 0 &&
+              p.value(QStringLiteral("RsnFlags")).toUInt() == 0;
     return ap;
 }
 
@@ -77,8 +78,8 @@ int widthOf(const AccessPoint &ap)
 
 } // namespace
 
-NetworkManagerWifi::NetworkManagerWifi(QDBusConnection bus, int callTimeoutMs, int budgetMs, QString procWirelessPath,
-                                       int scanWaitMs)
+NetworkManagerWifi::NetworkManagerWifi(QDBusConnection bus, int callTimeoutMs, int budgetMs,
+                                       QString procWirelessPath, int scanWaitMs)
     : m_bus(std::move(bus)), m_callTimeoutMs(callTimeoutMs), m_budgetMs(budgetMs), m_scanWaitMs(scanWaitMs),
       m_procWireless(std::move(procWirelessPath))
 {
@@ -96,15 +97,16 @@ std::optional<QVariantList> NetworkManagerWifi::send(const QDBusMessage &message
     return reply.arguments();
 }
 
-std::optional<QVariantList> NetworkManagerWifi::call(const QString &path, const QString &interface, const QString &method)
+std::optional<QVariantList> NetworkManagerWifi::call(const QString &path, const QString &interface,
+                                                     const QString &method)
 {
     return send(QDBusMessage::createMethodCall(kService, path, interface, method));
 }
 
 std::optional<QVariantMap> NetworkManagerWifi::properties(const QString &path, const QString &interface)
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("GetAll"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     m.setArguments({interface});
     const auto reply = send(m);
     if (!reply || reply->isEmpty())
@@ -122,8 +124,8 @@ void NetworkManagerWifi::refreshScan(const QString &device)
 {
     // A fresh scan where NetworkManager allows one now; otherwise the networks of its latest scan stand.
     const auto lastScan = [&]() -> std::optional<qint64> {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, device, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            kService, device, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         m.setArguments({kWireless, QStringLiteral("LastScan")});
         const auto reply = send(m);
         if (!reply || reply->isEmpty())
@@ -133,7 +135,8 @@ void NetworkManagerWifi::refreshScan(const QString &device)
     const auto before = lastScan();
     if (!before)
         return; // no way to tell when a scan ends
-    QDBusMessage request = QDBusMessage::createMethodCall(kService, device, kWireless, QStringLiteral("RequestScan"));
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(kService, device, kWireless, QStringLiteral("RequestScan"));
     request.setArguments({QVariant::fromValue(QVariantMap())});
     if (!send(request))
         return; // refused, or scanned a moment ago
@@ -201,9 +204,10 @@ WifiSnapshot NetworkManagerWifi::snapshot(bool withNetworks)
             // Only the 6 GHz band tells the radio for sure (802.11ax or later); elsewhere it stays unknown.
             link.phyMode = channel->band == ChannelBand::Band6GHz ? 6 : 0;
             QFile proc(m_procWireless);
-            const WirelessLevels levels = proc.open(QIODevice::ReadOnly)
-                                              ? parseProcWireless(QString::fromLatin1(proc.readAll()), interfaceName)
-                                              : WirelessLevels{};
+            const WirelessLevels levels =
+                proc.open(QIODevice::ReadOnly)
+                    ? parseProcWireless(QString::fromLatin1(proc.readAll()), interfaceName)
+                    : WirelessLevels{};
             link.rssi = levels.level.value_or(dbmFromStrength(point.strength));
             link.noise = levels.noise.value_or(kAssumedNoiseDbm);
         }

@@ -1,6 +1,6 @@
 #pragma once
-// The Wi-Fi link and the networks in range from NetworkManager on the system bus; the signal level and noise of
-// the link from the kernel's wireless statistics where NetworkManager has none.
+// The Wi-Fi link and the networks in range from NetworkManager on the system bus; the signal level and noise
+// of the link from the kernel's wireless statistics where NetworkManager has none.
 
 #include "platform.h"
 
@@ -13,10 +13,11 @@ namespace vantel::notifier {
 class NetworkManagerWifi final : public WifiClient
 {
 public:
-    // All calls of one snapshot share `budgetMs`; each call gives up after `callTimeoutMs`. A snapshot with the
-    // networks asks for a fresh scan and waits for it up to `scanWaitMs`.
+    // All calls of one snapshot share `budgetMs`; each call gives up after `callTimeoutMs`. A snapshot with
+    // the networks asks for a fresh scan and waits for it up to `scanWaitMs`.
     explicit NetworkManagerWifi(QDBusConnection bus = QDBusConnection::systemBus(), int callTimeoutMs = 2000,
-                                int budgetMs = 8000, QString procWirelessPath = QStringLiteral("/proc/net/wireless"),
+                                int budgetMs = 8000,
+                                QString procWirelessPath = QStringLiteral("/proc/net/wireless"),
                                 int scanWaitMs = 4000);
 
     WifiSnapshot snapshot(bool withNetworks) override;

@@ -49,7 +49,8 @@ void Notifier::startReport()
 {
     m_platform.location->start();
     m_locationMade = true;
-    connect(m_platform.location, &LocationManager::authorizationChanged, this, &Notifier::onAuthorizationChanged);
+    connect(m_platform.location, &LocationManager::authorizationChanged, this,
+            &Notifier::onAuthorizationChanged);
     connect(&m_deadline, &QTimer::timeout, this, &Notifier::reportWiFi);
     m_deadline.start(m_options.asking ? m_timings.askingReportMs : m_timings.reportMs);
 }
@@ -116,7 +117,8 @@ void Notifier::reportWiFi()
     m_deadline.stop();
 
     ReportFacts facts;
-    facts.location = locationText(m_locationMade ? std::optional(m_platform.location->status()) : std::nullopt);
+    facts.location =
+        locationText(m_locationMade ? std::optional(m_platform.location->status()) : std::nullopt);
     const WifiSnapshot wifi = m_platform.wifi->snapshot(m_options.scanning);
     facts.ssid = wifi.ssid;
     facts.servicesOn = m_platform.location->servicesEnabled();

@@ -14,11 +14,11 @@ namespace vantel::notifier {
 
 struct Timings
 {
-    int reportMs = 3000;           // report mode: the latest moment of the report
-    int askingReportMs = 120000;   // the same while the Location prompt may be up
-    int quitMs = 500;              // from quit() to the end of the run
-    int bareMs = 5000;             // a run with nothing to do
-    int clickWaitMs = 10 * 60000;  // a posting run waits this long for the click or close of its notification
+    int reportMs = 3000;          // report mode: the latest moment of the report
+    int askingReportMs = 120000;  // the same while the Location prompt may be up
+    int quitMs = 500;             // from quit() to the end of the run
+    int bareMs = 5000;            // a run with nothing to do
+    int clickWaitMs = 10 * 60000; // a posting run waits this long for the click or close of its notification
 };
 
 struct Platform

@@ -8,7 +8,8 @@
 
 namespace vantel::notifier {
 
-enum class Mode {
+enum class Mode
+{
     Permission, // ask for the notification permission, then print the report without its scan section
     Report,     // settle the Location permission, then print the report
     Post,       // post one notification

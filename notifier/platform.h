@@ -29,8 +29,10 @@ public:
     virtual void requestAuthorization(std::function<void(bool granted)> done) = 0;
     // The current notification permission, later on the event loop.
     virtual void currentPermission(std::function<void(NotificationPermission)> done) = 0;
-    // Posts at once. `added` tells whether it was shown; `reportsClicks` whether clicked() and closed() can follow.
-    virtual void add(const NotificationContent &content, std::function<void(bool added, bool reportsClicks)> done) = 0;
+    // Posts at once. `added` tells whether it was shown; `reportsClicks` whether clicked() and closed() can
+    // follow.
+    virtual void add(const NotificationContent &content,
+                     std::function<void(bool added, bool reportsClicks)> done) = 0;
 
 signals:
     // A click on, or the close of, a notification this object posted (never another program's).
@@ -82,9 +84,9 @@ struct WifiNetwork
 struct WifiSnapshot
 {
     bool hasInterface = false;
-    QString ssid;                                // of the joined network, empty when none
-    std::optional<WifiLink> link;                // none when not joined
-    std::optional<QList<WifiNetwork>> networks;  // none when the network scan failed (or was not asked for)
+    QString ssid;                               // of the joined network, empty when none
+    std::optional<WifiLink> link;               // none when not joined
+    std::optional<QList<WifiNetwork>> networks; // none when the network scan failed (or was not asked for)
 };
 
 class WifiClient

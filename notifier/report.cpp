@@ -74,7 +74,8 @@ bool writeReport(const QJsonObject &report, const std::optional<QString> &out,
     if (bytes.isEmpty())
         return false;
     if (out && !out->isEmpty()) {
-        // A temporary file next to the target that then replaces it; a missing folder or a refusal is ignored.
+        // A temporary file next to the target that then replaces it; a missing folder or a refusal is
+        // ignored.
         QSaveFile file(*out);
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
             file.commit();

@@ -16,7 +16,7 @@ QJsonObject scanSection(const WifiSnapshot &wifi);
 
 struct ReportFacts
 {
-    QString location;      // by the Location table
+    QString location; // by the Location table
     QString ssid;
     bool servicesOn = false;
     QString notifications; // by the notification table
@@ -25,8 +25,8 @@ struct ReportFacts
 QJsonObject buildReport(const ReportFacts &facts);
 
 // Serialises the report compactly and hands the bytes to `print` (standard output, nothing before or after
-// them). With `out`, the same bytes go first to that file, replaced whole; a failed file write changes nothing
-// else. Returns false when nothing could be serialised (then nothing is written anywhere).
+// them). With `out`, the same bytes go first to that file, replaced whole; a failed file write changes
+// nothing else. Returns false when nothing could be serialised (then nothing is written anywhere).
 bool writeReport(const QJsonObject &report, const std::optional<QString> &out,
                  const std::function<void(const QByteArray &)> &print);
 

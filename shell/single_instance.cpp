@@ -20,10 +20,13 @@ namespace {
 const QString kSocketName = QStringLiteral("vantel_antivirus.socket");
 constexpr qint64 kMaxMessage = 64;
 
-// The peer of a local connection runs as this user (the folder already keeps others out; this is the second lock).
+// The peer of a local connection runs as this user (the folder already keeps others out; this is the second
+// lock).
 bool peerIsThisUser(qintptr descriptor)
 {
-    struct ucred cred{};
+    struct ucred cred
+    {
+    };
     socklen_t length = sizeof(cred);
     if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
         return false;
@@ -60,7 +63,9 @@ bool SingleInstance::preparePrivateFolder() const
     const QByteArray path = QFile::encodeName(m_folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     // A real folder of this user's own, not a link to somewhere else.
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;

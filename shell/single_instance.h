@@ -1,6 +1,6 @@
 #pragma once
-// One main program per user: the first start listens on a local socket in a folder only this user can enter; a
-// later start asks it to bring its window to the front and ends.
+// One main program per user: the first start listens on a local socket in a folder only this user can enter;
+// a later start asks it to bring its window to the front and ends.
 
 #include <QLocalServer>
 #include <QObject>
@@ -14,7 +14,8 @@ class SingleInstance final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Claim {
+    enum class Claim
+    {
         First,      // no other instance: this one listens now
         HandedOver, // a running instance was asked to come to the front
         Unavailable // no private folder for the socket: run on without the check

@@ -1,15 +1,15 @@
 // The notifier program on a private session bus, against mock notification and NetworkManager services
-// (python3-dbusmock): what it sends to the notification server, which clicks it acts on, the Wi-Fi report, and
-// its report without any bus.
+// (python3-dbusmock): what it sends to the notification server, which clicks it acts on, the Wi-Fi report,
+// and its report without any bus.
 
 #include "freedesktop_notifications.h"
 #include "networkmanager_wifi.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusArgument>
 #include <QDBusVariant>
 #include <QFile>
 #include <QJsonArray>
@@ -32,11 +32,12 @@ const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 QString python()
 {
     // The system's interpreter, which has the dbusmock module (not one of a user's own environments).
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
 }
 
-QDBusMessage mockCall(const QString &service, const QString &path, const QString &method, const QVariantList &args,
-                      const QString &interface = kMock)
+QDBusMessage mockCall(const QString &service, const QString &path, const QString &method,
+                      const QVariantList &args, const QString &interface = kMock)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
@@ -73,10 +74,13 @@ private:
 
 void TestNotifierDbus::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected())
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !QDBusConnection::sessionBus().isConnected())
         QSKIP("needs a private session bus (run under dbus-run-session)");
-    // An application folder of our own: the notifier in its place, and a stand-in main program that notes its start.
-    const QString built = qEnvironmentVariable("VANTEL_TEST_BUNDLE") + QStringLiteral("/Resources/notifier/vantel_notifier");
+    // An application folder of our own: the notifier in its place, and a stand-in main program that notes its
+    // start.
+    const QString built =
+        qEnvironmentVariable("VANTEL_TEST_BUNDLE") + QStringLiteral("/Resources/notifier/vantel_notifier");
     QVERIFY(QDir(m_bundle.path()).mkpath(QStringLiteral("Resources/notifier")));
     QVERIFY(QDir(m_bundle.path()).mkpath(QStringLiteral("bin")));
     m_notifier = m_bundle.filePath(QStringLiteral("Resources/notifier/vantel_notifier"));
@@ -143,7 +147,8 @@ QList<QVariantList> TestNotifierDbus::notifyCalls()
     return methodCalls(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
 }
 
-QList<QVariantList> TestNotifierDbus::methodCalls(const QString &service, const QString &path, const QString &method)
+QList<QVariantList> TestNotifierDbus::methodCalls(const QString &service, const QString &path,
+                                                  const QString &method)
 {
     QList<QVariantList> calls;
     const QDBusMessage reply = mockCall(service, path, QStringLiteral("GetMethodCalls"), {method});
@@ -186,9 +191,11 @@ QVariantMap demarshalMap(const QVariant &v)
 
 void TestNotifierDbus::notifyArgumentsAndTheClickOfItsOwnServer()
 {
-    startMock(kNotifications, {QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
-                               QStringLiteral(R"({"capabilities": "body body-markup actions"})")});
-    QProcess *run = startNotifier({"--title", "Threat <found>", "--message", "a <b>&</b> \"c\"", "--kind", "threat"});
+    startMock(kNotifications,
+              {QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
+               QStringLiteral(R"({"capabilities": "body body-markup actions"})")});
+    QProcess *run =
+        startNotifier({"--title", "Threat <found>", "--message", "a <b>&</b> \"c\"", "--kind", "threat"});
     QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 1, 10000);
     const QVariantList args = notifyCalls().first();
     QCOMPARE(args.size(), 8);
@@ -204,10 +211,12 @@ void TestNotifierDbus::notifyArgumentsAndTheClickOfItsOwnServer()
     QCOMPARE(args.at(7).toInt(), -1);
 
     // The server answers clicks: the run stays. A look-alike signal from another connection is ignored.
-    QDBusMessage fake = QDBusMessage::createSignal(kNotificationsPath, kNotifications, QStringLiteral("ActionInvoked"));
+    QDBusMessage fake =
+        QDBusMessage::createSignal(kNotificationsPath, kNotifications, QStringLiteral("ActionInvoked"));
     fake << uint(1) << QStringLiteral("default");
     QVERIFY(QDBusConnection::sessionBus().send(fake));
-    QDBusMessage fakeClose = QDBusMessage::createSignal(kNotificationsPath, kNotifications, QStringLiteral("NotificationClosed"));
+    QDBusMessage fakeClose =
+        QDBusMessage::createSignal(kNotificationsPath, kNotifications, QStringLiteral("NotificationClosed"));
     fakeClose << uint(1) << uint(2);
     QVERIFY(QDBusConnection::sessionBus().send(fakeClose));
     QVERIFY(!run->waitForFinished(800));
@@ -216,7 +225,8 @@ void TestNotifierDbus::notifyArgumentsAndTheClickOfItsOwnServer()
     // A click on another notification of the same server is not ours either.
     QCOMPARE(mockCall(kNotifications, kNotificationsPath, QStringLiteral("EmitSignal"),
                       {kNotifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
-                       QVariantList{uint(7), QStringLiteral("default")}}).type(),
+                       QVariantList{uint(7), QStringLiteral("default")}})
+                 .type(),
              QDBusMessage::ReplyMessage);
     QVERIFY(!run->waitForFinished(300));
     QVERIFY(!QFile::exists(m_started));
@@ -224,7 +234,8 @@ void TestNotifierDbus::notifyArgumentsAndTheClickOfItsOwnServer()
     // The server's own click opens the main program, without arguments, and ends the run.
     QCOMPARE(mockCall(kNotifications, kNotificationsPath, QStringLiteral("EmitSignal"),
                       {kNotifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
-                       QVariantList{uint(1), QStringLiteral("default")}}).type(),
+                       QVariantList{uint(1), QStringLiteral("default")}})
+                 .type(),
              QDBusMessage::ReplyMessage);
     QVERIFY(run->waitForFinished(5000));
     QCOMPARE(run->exitStatus(), QProcess::NormalExit);
@@ -238,9 +249,10 @@ void TestNotifierDbus::notifyArgumentsAndTheClickOfItsOwnServer()
 
 void TestNotifierDbus::plainServerGetsThePlainBodyAndTheRunEnds()
 {
-    startMock(kNotifications, {QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
-                               QStringLiteral(R"({"capabilities": "body"})")});
-    QProcess *run = startNotifier({"--title", "Scan finished", "--message", "a <b>&</b>", "--kind", "Threat"});
+    startMock(kNotifications, {QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                               QStringLiteral("-p"), QStringLiteral(R"({"capabilities": "body"})")});
+    QProcess *run =
+        startNotifier({"--title", "Scan finished", "--message", "a <b>&</b>", "--kind", "Threat"});
     QVERIFY(run->waitForFinished(10000));
     QCOMPARE(run->exitCode(), 0);
     QCOMPARE(run->readAllStandardOutput(), QByteArray());
@@ -263,21 +275,25 @@ void TestNotifierDbus::plainServerGetsThePlainBodyAndTheRunEnds()
 
 void TestNotifierDbus::networkManagerReport()
 {
-    startMock(kNetworkManager, {QStringLiteral("--system"), QStringLiteral("--template"), QStringLiteral("networkmanager")});
-    const QDBusMessage device = mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddWiFiDevice"),
-                                         {QStringLiteral("mock_wifi"), QStringLiteral("vtmock0"), uint(100)});
+    startMock(kNetworkManager,
+              {QStringLiteral("--system"), QStringLiteral("--template"), QStringLiteral("networkmanager")});
+    const QDBusMessage device =
+        mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddWiFiDevice"),
+                 {QStringLiteral("mock_wifi"), QStringLiteral("vtmock0"), uint(100)});
     QCOMPARE(device.type(), QDBusMessage::ReplyMessage);
     const QString dev = device.arguments().value(0).toString();
     const QList<QVariantList> points = {
-        {dev, QStringLiteral("ap_home"), QStringLiteral("home"), QStringLiteral("11:22:33:44:55:66"), uint(2), uint(5180),
-         uint(54000), uchar(82), uint(0x100)},
-        {dev, QStringLiteral("ap_cafe"), QStringLiteral("Café"), QStringLiteral("aa:bb:cc:dd:ee:ff"), uint(2), uint(2437),
-         uint(54000), uchar(50), uint(0)},
-        {dev, QStringLiteral("ap_odd"), QString(), QString(), uint(2), uint(0), uint(0), uchar(30), uint(0x100)},
+        {dev, QStringLiteral("ap_home"), QStringLiteral("home"), QStringLiteral("11:22:33:44:55:66"), uint(2),
+         uint(5180), uint(54000), uchar(82), uint(0x100)},
+        {dev, QStringLiteral("ap_cafe"), QStringLiteral("Café"), QStringLiteral("aa:bb:cc:dd:ee:ff"), uint(2),
+         uint(2437), uint(54000), uchar(50), uint(0)},
+        {dev, QStringLiteral("ap_odd"), QString(), QString(), uint(2), uint(0), uint(0), uchar(30),
+         uint(0x100)},
     };
     QString home;
     for (const QVariantList &p : points) {
-        const QDBusMessage added = mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddAccessPoint"), p);
+        const QDBusMessage added =
+            mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddAccessPoint"), p);
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
         if (home.isEmpty())
             home = added.arguments().value(0).toString();
@@ -293,16 +309,32 @@ void TestNotifierDbus::networkManagerReport()
     QCOMPARE(report.value("scan").toObject().value("current").toObject(), QJsonObject());
     const QJsonArray networks = report.value("scan").toObject().value("networks").toArray();
     QCOMPARE(networks.size(), 3);
-    QCOMPARE(networks.at(0).toObject(), QJsonObject({{"ssid", "home"}, {"bssid", "11:22:33:44:55:66"}, {"rssi", -38},
-                                                     {"channel", 36}, {"band", "5 GHz"}, {"width", 20}, {"open", false}}));
-    QCOMPARE(networks.at(1).toObject(), QJsonObject({{"ssid", "Café"}, {"bssid", "aa:bb:cc:dd:ee:ff"}, {"rssi", -70},
-                                                     {"channel", 6}, {"band", "2.4 GHz"}, {"width", 20}, {"open", true}}));
-    QCOMPARE(networks.at(2).toObject(), QJsonObject({{"ssid", ""}, {"bssid", ""}, {"rssi", -90}, {"channel", 0},
-                                                     {"band", ""}, {"width", 0}, {"open", false}}));
+    QCOMPARE(networks.at(0).toObject(), QJsonObject({{"ssid", "home"},
+                                                     {"bssid", "11:22:33:44:55:66"},
+                                                     {"rssi", -38},
+                                                     {"channel", 36},
+                                                     {"band", "5 GHz"},
+                                                     {"width", 20},
+                                                     {"open", false}}));
+    QCOMPARE(networks.at(1).toObject(), QJsonObject({{"ssid", "Café"},
+                                                     {"bssid", "aa:bb:cc:dd:ee:ff"},
+                                                     {"rssi", -70},
+                                                     {"channel", 6},
+                                                     {"band", "2.4 GHz"},
+                                                     {"width", 20},
+                                                     {"open", true}}));
+    QCOMPARE(networks.at(2).toObject(), QJsonObject({{"ssid", ""},
+                                                     {"bssid", ""},
+                                                     {"rssi", -90},
+                                                     {"channel", 0},
+                                                     {"band", ""},
+                                                     {"width", 0},
+                                                     {"open", false}}));
 
     // Joined to "home".
     QCOMPARE(mockCall(kNetworkManager, dev, QStringLiteral("AddProperty"),
-                      {QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"), QStringLiteral("ActiveAccessPoint"),
+                      {QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"),
+                       QStringLiteral("ActiveAccessPoint"),
                        QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(home))))})
                  .type(),
              QDBusMessage::ReplyMessage);
@@ -315,8 +347,15 @@ void TestNotifierDbus::networkManagerReport()
     QCOMPARE(report.value("services_on").toBool(), true);
     QCOMPARE(report.value("notifications").toString(), "not_asked"); // no notification server on this bus
     QCOMPARE(report.value("scan").toObject().value("current").toObject(),
-             QJsonObject({{"ssid", "home"}, {"bssid", "11:22:33:44:55:66"}, {"rssi", -38}, {"noise", -95},
-                          {"tx_mbps", 5.4}, {"channel", 36}, {"band", "5 GHz"}, {"width", 20}, {"radio", ""}}));
+             QJsonObject({{"ssid", "home"},
+                          {"bssid", "11:22:33:44:55:66"},
+                          {"rssi", -38},
+                          {"noise", -95},
+                          {"tx_mbps", 5.4},
+                          {"channel", 36},
+                          {"band", "5 GHz"},
+                          {"width", 20},
+                          {"radio", ""}}));
     QFile out(m_bundle.filePath("report.json"));
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), printed);
@@ -331,21 +370,24 @@ void TestNotifierDbus::networkManagerReport()
 
 void TestNotifierDbus::linkLevelsFromTheWirelessStatistics()
 {
-    startMock(kNetworkManager, {QStringLiteral("--system"), QStringLiteral("--template"), QStringLiteral("networkmanager")});
+    startMock(kNetworkManager,
+              {QStringLiteral("--system"), QStringLiteral("--template"), QStringLiteral("networkmanager")});
     const QString dev = mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddWiFiDevice"),
                                  {QStringLiteral("mock_wifi"), QStringLiteral("vtmock0"), uint(100)})
                             .arguments()
                             .value(0)
                             .toString();
-    const QString ap = mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddAccessPoint"),
-                                {dev, QStringLiteral("ap_six"), QStringLiteral("six"), QStringLiteral("02:00:00:00:00:06"),
-                                 uint(2), uint(5975), uint(1200000), uchar(70), uint(0x100)})
-                           .arguments()
-                           .value(0)
-                           .toString();
+    const QString ap =
+        mockCall(kNetworkManager, kNetworkManagerPath, QStringLiteral("AddAccessPoint"),
+                 {dev, QStringLiteral("ap_six"), QStringLiteral("six"), QStringLiteral("02:00:00:00:00:06"),
+                  uint(2), uint(5975), uint(1200000), uchar(70), uint(0x100)})
+            .arguments()
+            .value(0)
+            .toString();
     QVERIFY(!ap.isEmpty());
     mockCall(kNetworkManager, dev, QStringLiteral("AddProperty"),
-             {QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"), QStringLiteral("ActiveAccessPoint"),
+             {QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless"),
+              QStringLiteral("ActiveAccessPoint"),
               QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(ap))))});
     QFile proc(m_bundle.filePath(QStringLiteral("wireless")));
     QVERIFY(proc.open(QIODevice::WriteOnly));
@@ -367,16 +409,18 @@ void TestNotifierDbus::linkLevelsFromTheWirelessStatistics()
 
     // With the networks: a fresh scan is asked for, and its end awaited where NetworkManager tells it.
     const QString wireless = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
-    QCOMPARE(mockCall(kNetworkManager, dev, QStringLiteral("AddProperty"),
-                      {wireless, QStringLiteral("LastScan"), QVariant::fromValue(QDBusVariant(qlonglong(1000)))})
-                 .type(),
-             QDBusMessage::ReplyMessage);
+    QCOMPARE(
+        mockCall(kNetworkManager, dev, QStringLiteral("AddProperty"),
+                 {wireless, QStringLiteral("LastScan"), QVariant::fromValue(QDBusVariant(qlonglong(1000)))})
+            .type(),
+        QDBusMessage::ReplyMessage);
     QCOMPARE(mockCall(kNetworkManager, dev, QStringLiteral("AddMethod"),
                       {wireless, QStringLiteral("RequestScan"), QStringLiteral("a{sv}"), QString(),
                        QStringLiteral("self.Set('%1', 'LastScan', dbus.Int64(2000))").arg(wireless)})
                  .type(),
              QDBusMessage::ReplyMessage);
-    vantel::notifier::NetworkManagerWifi scanning(QDBusConnection::sessionBus(), 2000, 60000, proc.fileName(), 30000);
+    vantel::notifier::NetworkManagerWifi scanning(QDBusConnection::sessionBus(), 2000, 60000, proc.fileName(),
+                                                  30000);
     QElapsedTimer clock;
     clock.start();
     const auto scanned = scanning.snapshot(true);
@@ -393,10 +437,13 @@ void TestNotifierDbus::servicesThatDoNotAnswerTimeOut()
     startMock(kNetworkManager, {kNetworkManager, kNetworkManagerPath, kNetworkManager});
     startMock(kNotifications, {kNotifications, kNotificationsPath, kNotifications});
     for (const auto &[service, path, method, out] :
-         {std::tuple{kNetworkManager, kNetworkManagerPath, QStringLiteral("GetDevices"), QStringLiteral("ao")},
-          std::tuple{kNotifications, kNotificationsPath, QStringLiteral("GetCapabilities"), QStringLiteral("as")}}) {
+         {std::tuple{kNetworkManager, kNetworkManagerPath, QStringLiteral("GetDevices"),
+                     QStringLiteral("ao")},
+          std::tuple{kNotifications, kNotificationsPath, QStringLiteral("GetCapabilities"),
+                     QStringLiteral("as")}}) {
         QCOMPARE(mockCall(service, path, QStringLiteral("AddMethod"),
-                          {service, method, QString(), out, QStringLiteral("import time; time.sleep(30); ret = []")})
+                          {service, method, QString(), out,
+                           QStringLiteral("import time; time.sleep(30); ret = []")})
                      .type(),
                  QDBusMessage::ReplyMessage);
     }
@@ -419,14 +466,17 @@ void TestNotifierDbus::noBusGivesTheMinimalReport()
     QProcess *scan = startNotifier({"--scan", "--out", missing}, false);
     QVERIFY(scan->waitForFinished(10000));
     QCOMPARE(scan->exitCode(), 0);
-    QCOMPARE(scan->readAllStandardOutput(),
-             QByteArray(R"({"location":"allowed","notifications":"not_asked","scan":{},"services_on":true,"ssid":""})"));
+    QCOMPARE(
+        scan->readAllStandardOutput(),
+        QByteArray(
+            R"({"location":"allowed","notifications":"not_asked","scan":{},"services_on":true,"ssid":""})"));
     QVERIFY(!QFile::exists(missing));
 
     QProcess *permission = startNotifier({"--ask-notifications"}, false);
     QVERIFY(permission->waitForFinished(10000));
-    QCOMPARE(permission->readAllStandardOutput(),
-             QByteArray(R"({"location":"allowed","notifications":"not_asked","services_on":true,"ssid":""})"));
+    QCOMPARE(
+        permission->readAllStandardOutput(),
+        QByteArray(R"({"location":"allowed","notifications":"not_asked","services_on":true,"ssid":""})"));
 
     // A post with nobody to show it ends quietly.
     QProcess *post = startNotifier({"--title", "t", "--message", "m"}, false);

@@ -92,7 +92,8 @@ struct Run
 
     void start(const QStringList &options, Timings timings = kShort)
     {
-        Platform p{&center, &location, &wifi, [this] { ++opened; }, [this](const QByteArray &b) { printed.append(b); }};
+        Platform p{&center, &location, &wifi, [this] { ++opened; },
+                   [this](const QByteArray &b) { printed.append(b); }};
         notifier = std::make_unique<Notifier>(p, timings);
         finished = std::make_unique<QSignalSpy>(notifier.get(), &Notifier::finished);
         notifier->start(QStringList{QStringLiteral("vantel_notifier")} + options);
@@ -128,8 +129,10 @@ void TestNotifierRun::permissionModeReportsWithoutScanAndPostsNothing()
     run.start({"--scan", "--title", "t", "--message", "m", "--ask-notifications"});
     QTRY_COMPARE(run.finished->size(), 1);
     QCOMPARE(run.printed.size(), 1);
-    QCOMPARE(run.report(), QJsonObject({{"ssid", ""}, {"location", "not_asked"}, {"services_on", false},
-                                        {"notifications", "allowed"}}));
+    QCOMPARE(
+        run.report(),
+        QJsonObject(
+            {{"ssid", ""}, {"location", "not_asked"}, {"services_on", false}, {"notifications", "allowed"}}));
     QCOMPARE(run.center.authorizationRequests, 1);
     QVERIFY(run.center.posts.isEmpty());
     QCOMPARE(run.location.requests, 0);
@@ -137,9 +140,10 @@ void TestNotifierRun::permissionModeReportsWithoutScanAndPostsNothing()
 
 void TestNotifierRun::reportModeReportsAsSoonAsLocationIsSettled()
 {
-    const QList<std::pair<LocationStatus, QString>> cases = {{LocationStatus::Denied, "denied"},
-                                                             {LocationStatus::Restricted, "restricted"},
-                                                             {LocationStatus::AuthorizedWhenInUse, "allowed"}};
+    const QList<std::pair<LocationStatus, QString>> cases = {
+        {LocationStatus::Denied, "denied"},
+        {LocationStatus::Restricted, "restricted"},
+        {LocationStatus::AuthorizedWhenInUse, "allowed"}};
     for (const auto &[status, text] : cases) {
         Run run;
         run.location.current = status;

@@ -49,31 +49,57 @@ void TestNotifierTables::options_data()
     QTest::addColumn<QString>("kind");
 
     const QString n = QStringLiteral("notifier");
-    QTest::newRow("nothing") << QStringList{n} << Mode::Bare << false << false << "" << "" << "info";
+    QTest::newRow("nothing") << QStringList{n} << Mode::Bare << false << false << ""
+                             << ""
+                             << "info";
     QTest::newRow("permission wins over all")
-        << QStringList{n, "--scan", "--wifi", "--title", "t", "--message", "m", "--ask-notifications"} << Mode::Permission
-        << false << false << "" << "" << "info";
-    QTest::newRow("wifi over post") << QStringList{n, "--title", "t", "--message", "m", "--wifi"} << Mode::Report << false
-                                    << false << "" << "" << "info";
-    QTest::newRow("scan alone") << QStringList{n, "--scan"} << Mode::Report << true << false << "" << "" << "info";
-    QTest::newRow("ask location") << QStringList{n, "--ask-location"} << Mode::Report << false << true << "" << ""
+        << QStringList{n, "--scan", "--wifi", "--title", "t", "--message", "m", "--ask-notifications"}
+        << Mode::Permission << false << false << ""
+        << ""
+        << "info";
+    QTest::newRow("wifi over post") << QStringList{n, "--title", "t", "--message", "m", "--wifi"}
+                                    << Mode::Report << false << false << ""
+                                    << ""
+                                    << "info";
+    QTest::newRow("scan alone") << QStringList{n, "--scan"} << Mode::Report << true << false << ""
+                                << ""
+                                << "info";
+    QTest::newRow("ask location") << QStringList{n, "--ask-location"} << Mode::Report << false << true << ""
+                                  << ""
                                   << "info";
-    QTest::newRow("post") << QStringList{n, "--message", "m", "--kind", "threat", "--title", "t"} << Mode::Post << false
-                          << false << "t" << "m" << "threat";
-    QTest::newRow("title without message") << QStringList{n, "--title", "t"} << Mode::Bare << false << false << "" << ""
-                                           << "info";
+    QTest::newRow("post") << QStringList{n, "--message", "m", "--kind", "threat", "--title", "t"}
+                          << Mode::Post << false << false << "t"
+                          << "m"
+                          << "threat";
+    QTest::newRow("title without message")
+        << QStringList{n, "--title", "t"} << Mode::Bare << false << false << ""
+        << ""
+        << "info";
     QTest::newRow("message as last argument")
-        << QStringList{n, "--title", "t", "--message"} << Mode::Bare << false << false << "" << "" << "info";
+        << QStringList{n, "--title", "t", "--message"} << Mode::Bare << false << false << ""
+        << ""
+        << "info";
     QTest::newRow("title takes the option after it")
-        << QStringList{n, "--title", "--message", "body"} << Mode::Post << false << false << "--message" << "body" << "info";
-    QTest::newRow("empty values count") << QStringList{n, "--title", "", "--message", ""} << Mode::Post << false << false
-                                        << "" << "" << "info";
-    QTest::newRow("first occurrence holds") << QStringList{n, "--title", "a", "--title", "b", "--message", "m"}
-                                            << Mode::Post << false << false << "a" << "m" << "info";
-    QTest::newRow("options are case-sensitive") << QStringList{n, "--WIFI", "--Scan"} << Mode::Bare << false << false
-                                                << "" << "" << "info";
-    QTest::newRow("kind as last argument") << QStringList{n, "--title", "t", "--message", "m", "--kind"} << Mode::Post
-                                           << false << false << "t" << "m" << "info";
+        << QStringList{n, "--title", "--message", "body"} << Mode::Post << false << false << "--message"
+        << "body"
+        << "info";
+    QTest::newRow("empty values count")
+        << QStringList{n, "--title", "", "--message", ""} << Mode::Post << false << false << ""
+        << ""
+        << "info";
+    QTest::newRow("first occurrence holds")
+        << QStringList{n, "--title", "a", "--title", "b", "--message", "m"} << Mode::Post << false << false
+        << "a"
+        << "m"
+        << "info";
+    QTest::newRow("options are case-sensitive")
+        << QStringList{n, "--WIFI", "--Scan"} << Mode::Bare << false << false << ""
+        << ""
+        << "info";
+    QTest::newRow("kind as last argument")
+        << QStringList{n, "--title", "t", "--message", "m", "--kind"} << Mode::Post << false << false << "t"
+        << "m"
+        << "info";
 }
 
 void TestNotifierTables::options()
@@ -97,7 +123,8 @@ void TestNotifierTables::valueAfterOption()
     // The list is searched from the program's own path on.
     QCOMPARE(valueAfter("--out", {"--out", "x"}), std::optional<QString>("x"));
     QCOMPARE(parseOptions({n, "--wifi", "--out"}).out, std::nullopt);
-    QCOMPARE(parseOptions({n, "--title", "t", "--message", "m", "--out", "f"}).out, std::optional<QString>("f"));
+    QCOMPARE(parseOptions({n, "--title", "t", "--message", "m", "--out", "f"}).out,
+             std::optional<QString>("f"));
 }
 
 void TestNotifierTables::kinds_data()
@@ -128,10 +155,12 @@ void TestNotifierTables::bandsWidthsRadios()
     QCOMPARE(bandText(ChannelBand::Band5GHz), "5 GHz");
     QCOMPARE(bandText(ChannelBand::Band6GHz), "6 GHz");
     QCOMPARE(bandText(ChannelBand::Unknown), "");
-    const QList<std::pair<int, int>> widths = {{20, 20}, {40, 40}, {80, 80}, {160, 160}, {0, 0}, {10, 0}, {320, 0}, {-1, 0}};
+    const QList<std::pair<int, int>> widths = {{20, 20}, {40, 40}, {80, 80}, {160, 160},
+                                               {0, 0},   {10, 0},  {320, 0}, {-1, 0}};
     for (const auto &[in, out] : widths)
         QCOMPARE(widthValue(in), out);
-    const QStringList radios = {"", "802.11a", "802.11b", "802.11g", "802.11n", "802.11ac", "802.11ax", "802.11be", "", ""};
+    const QStringList radios = {"",         "802.11a",  "802.11b",  "802.11g", "802.11n",
+                                "802.11ac", "802.11ax", "802.11be", "",        ""};
     for (int mode = 0; mode < radios.size(); ++mode)
         QCOMPARE(radioText(mode), radios.at(mode));
     QCOMPARE(radioText(-1), "");
@@ -187,11 +216,11 @@ void TestNotifierTables::channels()
 
 void TestNotifierTables::wirelessStatistics()
 {
-    const QString text = QStringLiteral(
-        "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
-        " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
-        "wlp2s0: 0000   54.  -56.  -92.       0      0      0      0    153        0\n"
-        " wlan1: 0000   40.  200.  -256       0      0      0      0      0        0\n");
+    const QString text =
+        QStringLiteral("Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+                       " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
+                       "wlp2s0: 0000   54.  -56.  -92.       0      0      0      0    153        0\n"
+                       " wlan1: 0000   40.  200.  -256       0      0      0      0      0        0\n");
     const WirelessLevels a = parseProcWireless(text, "wlp2s0");
     QCOMPARE(a.level, std::optional<int>(-56));
     QCOMPARE(a.noise, std::optional<int>(-92));
@@ -227,19 +256,35 @@ void TestNotifierTables::scanSectionShapes()
     QCOMPARE(s.value("current").toObject(), QJsonObject());
     const QJsonArray networks = s.value("networks").toArray();
     QCOMPARE(networks.size(), 2);
-    QCOMPARE(networks.at(0).toObject(), QJsonObject({{"ssid", "far"}, {"bssid", "aa:bb:cc:dd:ee:ff"}, {"rssi", -80},
-                                                     {"channel", 0}, {"band", ""}, {"width", 0}, {"open", false}}));
-    QCOMPARE(networks.at(1).toObject(), QJsonObject({{"ssid", ""}, {"bssid", ""}, {"rssi", 0}, {"channel", 6},
-                                                     {"band", "2.4 GHz"}, {"width", 0}, {"open", true}}));
+    QCOMPARE(networks.at(0).toObject(), QJsonObject({{"ssid", "far"},
+                                                     {"bssid", "aa:bb:cc:dd:ee:ff"},
+                                                     {"rssi", -80},
+                                                     {"channel", 0},
+                                                     {"band", ""},
+                                                     {"width", 0},
+                                                     {"open", false}}));
+    QCOMPARE(networks.at(1).toObject(), QJsonObject({{"ssid", ""},
+                                                     {"bssid", ""},
+                                                     {"rssi", 0},
+                                                     {"channel", 6},
+                                                     {"band", "2.4 GHz"},
+                                                     {"width", 0},
+                                                     {"open", true}}));
 
     WifiSnapshot failed = notJoined;
     failed.networks.reset();
     failed.link = WifiLink{"home", "11:22:33:44:55:66", -50, -90, 866.7, 36, ChannelBand::Band5GHz, 80, 9};
     const QJsonObject f = scanSection(failed);
     QCOMPARE(f.value("networks").toArray(), QJsonArray());
-    QCOMPARE(f.value("current").toObject(),
-             QJsonObject({{"ssid", "home"}, {"bssid", "11:22:33:44:55:66"}, {"rssi", -50}, {"noise", -90},
-                          {"tx_mbps", 866.7}, {"channel", 36}, {"band", "5 GHz"}, {"width", 80}, {"radio", ""}}));
+    QCOMPARE(f.value("current").toObject(), QJsonObject({{"ssid", "home"},
+                                                         {"bssid", "11:22:33:44:55:66"},
+                                                         {"rssi", -50},
+                                                         {"noise", -90},
+                                                         {"tx_mbps", 866.7},
+                                                         {"channel", 36},
+                                                         {"band", "5 GHz"},
+                                                         {"width", 80},
+                                                         {"radio", ""}}));
 }
 
 void TestNotifierTables::reportIsCompactAndWrittenToBothPlaces()
@@ -258,7 +303,10 @@ void TestNotifierTables::reportIsCompactAndWrittenToBothPlaces()
     QVERIFY(printed.endsWith('}'));
     QVERIFY(!printed.contains(' ') && !printed.contains('\n'));
     const QJsonObject back = QJsonDocument::fromJson(printed).object();
-    QCOMPARE(back, QJsonObject({{"ssid", "home"}, {"location", "allowed"}, {"services_on", true}, {"notifications", "denied"}}));
+    QCOMPARE(
+        back,
+        QJsonObject(
+            {{"ssid", "home"}, {"location", "allowed"}, {"services_on", true}, {"notifications", "denied"}}));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), printed);

@@ -20,7 +20,9 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
@@ -66,7 +68,8 @@ void TestSingleInstance::secondMainProgramExitsZeroAndTheFirstComesToFront()
     QCOMPARE(first.claim(), SingleInstance::Claim::First);
     QWidget window;
     window.showMinimized();
-    connect(&first, &SingleInstance::activationRequested, &window, [&window] { vantel::shell::bringToFront(&window); });
+    connect(&first, &SingleInstance::activationRequested, &window,
+            [&window] { vantel::shell::bringToFront(&window); });
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,8 +107,9 @@ void TestSingleInstance::privateFolderIsEnforced()
     QTemporaryDir run;
     const QString open = run.filePath("open");
     QVERIFY(QDir().mkpath(open));
-    QVERIFY(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                            QFile::ExeGroup));
     SingleInstance widened(open);
     QCOMPARE(widened.claim(), SingleInstance::Claim::First);
     QCOMPARE(modeOf(open), 0700);
