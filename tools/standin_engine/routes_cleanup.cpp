@@ -296,11 +296,12 @@ void installCleanupRoutes(Engine &engine)
         QJsonArray refused;
         QJsonArray failed;
         for (const QString &path : texts(r.json().value(QStringLiteral("paths")))) {
-            // The engine refuses system places and anything that is not a full path.
+            // The engine refuses system places and anything that is not a full path, and leaves files that a
+            // program holds open (here: any path that says "in-use", or one a test named) alone.
             if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") ||
                 path.startsWith(QLatin1String("/System")) || s->refused.contains(path))
                 refused.append(path);
-            else if (s->failing.contains(path))
+            else if (path.contains(QLatin1String("in-use")) || s->failing.contains(path))
                 failed.append(path);
             else
                 shredded << path;
