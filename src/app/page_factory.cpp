@@ -36,18 +36,13 @@ QWidget *makePage(int index, const PageContext &context)
         return new ThreatsPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
-<<<<<<< HEAD
     case pages::kCleanup:
         return new CleanupPage(context.status, context.cleanupFocus);
-    default:
-=======
     case pages::kInternet:
     case pages::kSmartHome:
-    case pages::kCleanup:
     case pages::kPerformance:
     case pages::kRecovery:
     case pages::kAccount:
->>>>>>> main
         return emptyPage(index);
     case pages::kSettings:
     default:

@@ -424,7 +424,7 @@ QCoro::Task<> FileFinderCard::remove()
                 self->m_chosen.clear();
                 self->dropPaths(mode, QSet<QString>(paths.begin(), paths.end()));
             }
-            co_return cards::ActionRunner::Outcome{text, std::nullopt};
+            co_return cards::ActionRunner::Outcome{text, std::nullopt, std::nullopt};
         };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
@@ -474,14 +474,14 @@ QCoro::Task<> FileFinderCard::shred()
             if (leftAlone.isEmpty())
                 co_return cards::ActionRunner::Outcome{
                     QStringLiteral("Shredded %1 files, freeing %2. They cannot be recovered.").arg(shredded, freed),
-                    std::nullopt};
+                    std::nullopt, std::nullopt};
             const qsizetype k = leftAlone.size();
             QString text = k == 1 ? QStringLiteral("1 file could not be shredded and was left as it is.")
                                   : QStringLiteral("%1 files could not be shredded and were left as they are.")
                                         .arg(k);
             if (answer.value(QStringLiteral("shredded")).toDouble() > 0)
                 text = QStringLiteral("Shredded %1 files, freeing %2. ").arg(shredded, freed) + text;
-            co_return cards::ActionRunner::Outcome{std::nullopt, text};
+            co_return cards::ActionRunner::Outcome{std::nullopt, text, std::nullopt};
         };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }

@@ -760,7 +760,7 @@ QCoro::Task<> UninstallerCard::uninstall(QJsonObject program)
             co_await cards::needClient(client);
             co_await client->uninstallProgram(id);
             if (!self)
-                co_return ActionRunner::Outcome{QString(), std::nullopt};
+                co_return ActionRunner::Outcome{QString(), std::nullopt, std::nullopt};
             self->m_uninstalled.insert(id);
             self->rebuildRows();
             co_return co_await self->leftoversSteps(program);
@@ -779,7 +779,7 @@ QCoro::Task<> UninstallerCard::findLeftovers(QJsonObject program)
     options.exclusive = false;
     const ActionRunner::ActionWithOutcome action = [self, program]() -> QCoro::Task<ActionRunner::Outcome> {
             if (!self)
-                co_return ActionRunner::Outcome{QString(), std::nullopt};
+                co_return ActionRunner::Outcome{QString(), std::nullopt, std::nullopt};
             co_return co_await self->leftoversSteps(program);
         };
     co_await m_runner->runWithOutcome(action, std::move(options));
@@ -792,14 +792,14 @@ QCoro::Task<cards::ActionRunner::Outcome> UninstallerCard::leftoversSteps(QJsonO
     QPointer<UninstallerCard> self(this);
     QPointer<EngineClient> client = m_client;
     const cards::ToastTarget toasts(this);
-    const ActionRunner::Outcome quiet{QString(), std::nullopt};
+    const ActionRunner::Outcome quiet{QString(), std::nullopt, std::nullopt};
     co_await cards::needClient(client);
     const QJsonObject answer = co_await client->leftovers(id);
     if (!self)
         co_return quiet;
     if (answer.value(QStringLiteral("still_installed")) == QJsonValue(true))
         co_return ActionRunner::Outcome{std::nullopt,
-                                        QStringLiteral("%1 is still installed. Finish its uninstaller first.").arg(name)};
+                                        QStringLiteral("%1 is still installed. Finish its uninstaller first.").arg(name), std::nullopt};
     const QList<QJsonObject> found = mapsIn(answer.value(QStringLiteral("leftovers")));
     if (found.isEmpty()) {
         toasts.success(QStringLiteral("%1 was removed cleanly. Nothing was left behind.").arg(name),
@@ -880,7 +880,7 @@ QCoro::Task<> UninstallerCard::removeBloat()
             co_return ActionRunner::Outcome{
                 QStringLiteral("Removed %1 preinstalled apps. You can get any of them back from the Microsoft Store.")
                     .arg(countOf(answer.value(QStringLiteral("removed")))),
-                std::nullopt};
+                std::nullopt, std::nullopt};
         };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
