@@ -45,14 +45,16 @@ inline QJsonObject copies(const QStringList &paths, qint64 bytes)
 
 inline QJsonObject done(const QJsonArray &result)
 {
-    return QJsonObject{{QStringLiteral("state"), QStringLiteral("done")}, {QStringLiteral("result"), result},
+    return QJsonObject{{QStringLiteral("state"), QStringLiteral("done")},
+                       {QStringLiteral("result"), result},
                        {QStringLiteral("scanned"), 900}};
 }
 
-inline QJsonObject program(const QString &id, const QString &name, qint64 bytes, const QString &installed = {},
-                           const QString &publisher = {})
+inline QJsonObject program(const QString &id, const QString &name, qint64 bytes,
+                           const QString &installed = {}, const QString &publisher = {})
 {
-    QJsonObject p{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("bytes"), bytes}};
+    QJsonObject p{
+        {QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("bytes"), bytes}};
     if (!installed.isEmpty())
         p.insert(QStringLiteral("installed"), installed);
     if (!publisher.isEmpty())

@@ -1,5 +1,6 @@
 // The Cleanup page against the stand-in engine: its column, and the one scroll after the first frame to the
-// card its focus names; the shell hands the focus from the performance page and clears it on a sidebar choice.
+// card its focus names; the shell hands the focus from the performance page and clears it on a sidebar
+// choice.
 
 #include "cleanup_test_kit.h"
 
@@ -41,7 +42,10 @@ struct Rig
         QTest::qWait(30);
     }
     // The top of a card in the visible part of the page, in viewport pixels.
-    int topInView(QWidget *card) const { return card->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y(); }
+    int topInView(QWidget *card) const
+    {
+        return card->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
+    }
 };
 
 } // namespace
@@ -94,8 +98,9 @@ private slots:
             QVERIFY(!rig.page->focusCard());
             return;
         }
-        QWidget *target = card == QLatin1String("uninstaller") ? static_cast<QWidget *>(rig.page->uninstallerCard())
-                                                               : rig.page->finderCard();
+        QWidget *target = card == QLatin1String("uninstaller")
+                              ? static_cast<QWidget *>(rig.page->uninstallerCard())
+                              : rig.page->finderCard();
         QCOMPARE(rig.page->focusCard(), target);
         QVERIFY(scrolled.wait(3000));
         // It animated over 500 ms with an ease-out curve, and ended with the card's top in view.
@@ -103,7 +108,8 @@ private slots:
         QCOMPARE(rig.page->scrollAnimation()->duration(), 500);
         QVERIFY(bar->value() > 0);
         const int top = rig.topInView(target);
-        QVERIFY2(top >= 0 && top < rig.page->scrollArea()->viewport()->height() / 2, qPrintable(QString::number(top)));
+        QVERIFY2(top >= 0 && top < rig.page->scrollArea()->viewport()->height() / 2,
+                 qPrintable(QString::number(top)));
         if (bar->value() < bar->maximum())
             QCOMPARE(top, 0);
         // Once only: later changes leave the user's scrolling alone.
@@ -113,8 +119,8 @@ private slots:
         QCOMPARE(bar->value(), 0);
     }
 
-    // The first frame comes before the uninstaller's list: the view keeps the card at the top as the page grows,
-    // until the user scrolls.
+    // The first frame comes before the uninstaller's list: the view keeps the card at the top as the page
+    // grows, until the user scrolls.
     void focusBeforeTheListArrives()
     {
         forceReduceMotion(false);

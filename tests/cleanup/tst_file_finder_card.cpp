@@ -1,14 +1,14 @@
 // The big and duplicate files card against the stand-in engine over loopback HTTP: searches picked up and
-// followed, the status per mode, picking the extra copies, moving to the Trash, and shredding after a question
-// with what the engine refused left in the list.
+// followed, the status per mode, picking the extra copies, moving to the Trash, and shredding after a
+// question with what the engine refused left in the list.
 
 #include "cleanup_test_kit.h"
 
 #include "core/format/format.h"
 #include "features/cleanup/file_finder_card.h"
-#include "kit/widgets/feature_card.h"
 #include "kit/page/job_follower.h"
 #include "kit/page/segmented_choice.h"
+#include "kit/widgets/feature_card.h"
 
 #include <QSignalSpy>
 
@@ -80,21 +80,24 @@ private slots:
         QTest::addColumn<QString>("button");
 
         const int muted = int(Ink::Muted);
-        QTest::newRow("never searched") << kLarge << QJsonObject{} << "Not searched yet" << muted << "Search my files";
-        QTest::newRow("failed") << kLarge << QJsonObject{{"state", "failed"}} << "The search stopped. Try again."
-                                << muted << "Search again";
-        QTest::newRow("unknown state") << kDuplicates << QJsonObject{{"state", "paused"}} << "Not searched yet"
-                                       << muted << "Search again";
-        QTest::newRow("no big files") << kLarge << done({}) << "No files over 100 MB" << muted << "Search again";
+        QTest::newRow("never searched")
+            << kLarge << QJsonObject{} << "Not searched yet" << muted << "Search my files";
+        QTest::newRow("failed") << kLarge << QJsonObject{{"state", "failed"}}
+                                << "The search stopped. Try again." << muted << "Search again";
+        QTest::newRow("unknown state") << kDuplicates << QJsonObject{{"state", "paused"}}
+                                       << "Not searched yet" << muted << "Search again";
+        QTest::newRow("no big files")
+            << kLarge << done({}) << "No files over 100 MB" << muted << "Search again";
         QTest::newRow("no copies") << kDuplicates << done({}) << "No duplicate files found" << muted
                                    << "Search again";
         // A count of one keeps the plural.
         QTest::newRow("one big file") << kLarge << done({bigFile("/Users/sam/a.iso", 200 << 20)})
                                       << "1 big files found" << int(Ink::Accent) << "Search again";
-        QTest::newRow("two sets")
-            << kDuplicates
-            << done({copies({"/a/x.jpg", "/b/x.jpg", "/c/x.jpg"}, 3 << 20), copies({"/a/y.pdf", "/b/y.pdf"}, 1 << 20)})
-            << "2 sets of duplicates, 7 MB wasted" << int(Ink::Accent) << "Search again";
+        QTest::newRow("two sets") << kDuplicates
+                                  << done({copies({"/a/x.jpg", "/b/x.jpg", "/c/x.jpg"}, 3 << 20),
+                                           copies({"/a/y.pdf", "/b/y.pdf"}, 1 << 20)})
+                                  << "2 sets of duplicates, 7 MB wasted" << int(Ink::Accent)
+                                  << "Search again";
         QTest::newRow("running") << kLarge << QJsonObject{{"state", "running"}, {"steps", 50}}
                                  << "Looking through 130 files…" << muted << "Searching…";
     }
@@ -126,7 +129,8 @@ private slots:
         QVERIFY(!rig.card->searchButton()->isEnabled());
         QVERIFY(rig.card->follower(kLarge)->following());
         rig.f.engine->step();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.card->statusText(), QStringLiteral("Looking through 2530 files…"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.card->statusText(), QStringLiteral("Looking through 2530 files…"),
+                                  3000);
         rig.f.engine->step(2);
         QTRY_COMPARE_WITH_TIMEOUT(rig.card->statusText(), QStringLiteral("5 big files found"), 3000);
         QCOMPARE(rig.card->searchButton()->shownLabel(), QStringLiteral("Search again"));
@@ -148,9 +152,10 @@ private slots:
         QSignalSpy failed(rig.card->follower(kDuplicates), &cards::JobFollower::failed);
         QVERIFY(failed.wait(3000));
         rig.f.engine->step(2);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.card->search(kLarge)->value("state").toString(), QStringLiteral("done"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.card->search(kDuplicates)->value("state").toString(), QStringLiteral("done"),
+        QTRY_COMPARE_WITH_TIMEOUT(rig.card->search(kLarge)->value("state").toString(), QStringLiteral("done"),
                                   3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.card->search(kDuplicates)->value("state").toString(),
+                                  QStringLiteral("done"), 3000);
         QCOMPARE(failed.count(), 3);
         rig.card->setMode(kDuplicates);
         QCOMPARE(rig.card->statusText(), QStringLiteral("3 sets of duplicates, 1.8 GB wasted"));
@@ -171,8 +176,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.card->statusText(), QStringLiteral("5 big files found"), 3000);
 
         // A refused start tells why and changes nothing.
-        rig.f.engine->setHook("POST", QStringLiteral("/speed/disk/large"),
-                              standin::Hook{0, standin::Reply::error(409, QStringLiteral("A search runs.")), 1});
+        rig.f.engine->setHook(
+            "POST", QStringLiteral("/speed/disk/large"),
+            standin::Hook{0, standin::Reply::error(409, QStringLiteral("A search runs.")), 1});
         rig.card->searchButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.toasts->messages(), QStringList{"A search runs. (409)"}, 3000);
         QCOMPARE(rig.card->statusText(), QStringLiteral("5 big files found"));
@@ -186,8 +192,8 @@ private slots:
         QVERIFY(!rig.card->pickButton()->isVisibleTo(rig.card.get()));
         rig.card->modeChoice()->segment(kDuplicates)->click();
         QCOMPARE(rig.card->mode(), kDuplicates);
-        QCOMPARE(rig.card->oldestPaths(), (QStringList{paths("a", 1).first(), paths("b", 1).first(),
-                                                        paths("c", 1).first()}));
+        QCOMPARE(rig.card->oldestPaths(),
+                 (QStringList{paths("a", 1).first(), paths("b", 1).first(), paths("c", 1).first()}));
         QVERIFY(!rig.card->moveButton()->isVisibleTo(rig.card.get()));
         rig.tick({paths("a", 1).first()}); // ticks made before stay
         rig.card->pickButton()->click();
@@ -221,17 +227,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.toasts->messages().size(), 1, 3000);
         const cardtest::ShownToast toast = rig.toasts->log().first();
         QCOMPARE(toast.title, QStringLiteral("Files removed"));
-        QCOMPARE(toast.message, QStringLiteral("Moved 2 files to the Trash, freeing 4 MB. Empty the Trash to get "
-                                               "the space back."));
+        QCOMPARE(toast.message,
+                 QStringLiteral("Moved 2 files to the Trash, freeing 4 MB. Empty the Trash to get "
+                                "the space back."));
         QCOMPARE(cardtest::requests(*rig.f.engine),
-                 QStringList{QStringLiteral("POST /speed/recycle {\"paths\":[\"%1\",\"%2\"]}").arg(two.at(1), three.at(2))});
+                 QStringList{QStringLiteral("POST /speed/recycle {\"paths\":[\"%1\",\"%2\"]}")
+                                 .arg(two.at(1), three.at(2))});
         QCOMPARE(rig.card->rowPaths(), (QStringList{three.at(0), three.at(1)}));
         QCOMPARE(rig.card->statusText(), QStringLiteral("1 sets of duplicates, 1 MB wasted"));
         QVERIFY(rig.card->chosen().isEmpty());
 
         // A failed move leaves the list and the ticks.
-        rig.f.engine->setHook("POST", QStringLiteral("/speed/recycle"),
-                              standin::Hook{0, standin::Reply::error(500, QStringLiteral("Trash is full.")), 1});
+        rig.f.engine->setHook(
+            "POST", QStringLiteral("/speed/recycle"),
+            standin::Hook{0, standin::Reply::error(500, QStringLiteral("Trash is full.")), 1});
         rig.tick({three.at(1)});
         rig.card->moveButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.toasts->messages().size(), 2, 3000);
@@ -261,9 +270,10 @@ private slots:
         cards::ConfirmDialog *dialog = cardtest::openDialog(rig.card.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), title);
-        QCOMPARE(dialog->text(), QStringLiteral("Each file is overwritten, then deleted. It skips the Trash and cannot "
-                                                "be recovered, by Vantel or anyone else. Use this only for files you "
-                                                "never want back, like ones with sensitive data."));
+        QCOMPARE(dialog->text(),
+                 QStringLiteral("Each file is overwritten, then deleted. It skips the Trash and cannot "
+                                "be recovered, by Vantel or anyone else. Use this only for files you "
+                                "never want back, like ones with sensitive data."));
         QCOMPARE(dialog->actionButton()->label(), QStringLiteral("Shred permanently"));
         QCOMPARE(dialog->actionButton()->iconName(), QStringLiteral("local_fire_department"));
         dialog->cancelButton()->click();
@@ -288,7 +298,8 @@ private slots:
             << "Shredded 2 files, freeing 600 MB. 1 file could not be shredded and was left as it is." << 1;
         QTest::newRow("one refused, one failed")
             << QStringList{"/Users/sam/f0.bin"} << QStringList{"/Users/sam/f2.bin"} << int(ToastKind::Error)
-            << "Shredded 1 files, freeing 300 MB. 2 files could not be shredded and were left as they are." << 2;
+            << "Shredded 1 files, freeing 300 MB. 2 files could not be shredded and were left as they are."
+            << 2;
         QTest::newRow("none shredded")
             << QStringList{"/Users/sam/f0.bin", "/Users/sam/f1.bin"} << QStringList{"/Users/sam/f2.bin"}
             << int(ToastKind::Error) << "3 files could not be shredded and were left as they are." << 3;

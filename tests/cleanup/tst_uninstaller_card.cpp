@@ -5,8 +5,8 @@
 #include "cleanup_test_kit.h"
 
 #include "features/cleanup/uninstaller_card.h"
-#include "kit/widgets/feature_card.h"
 #include "kit/page/segmented_choice.h"
+#include "kit/widgets/feature_card.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -128,12 +128,12 @@ private slots:
         const QJsonObject c = program("c", "Gamma", 3 << 20);
         QTest::newRow("plain") << QJsonArray{a, b, c} << "3 programs using 6 MB" << int(Ink::Muted);
         QTest::newRow("one program") << QJsonArray{a} << "1 programs using 1 MB" << int(Ink::Muted);
-        QTest::newRow("one trial") << QJsonArray{with(a, "trialware", true), b} << "1 trial app the PC maker added"
-                                   << int(Ink::Warning);
+        QTest::newRow("one trial") << QJsonArray{with(a, "trialware", true), b}
+                                   << "1 trial app the PC maker added" << int(Ink::Warning);
         QTest::newRow("two trials") << QJsonArray{with(a, "trialware", true), with(b, "trialware", true), c}
                                     << "2 trial apps the PC maker added" << int(Ink::Warning);
-        QTest::newRow("trial must be true") << QJsonArray{with(a, "trialware", "yes")} << "1 programs using 1 MB"
-                                            << int(Ink::Muted);
+        QTest::newRow("trial must be true")
+            << QJsonArray{with(a, "trialware", "yes")} << "1 programs using 1 MB" << int(Ink::Muted);
         QTest::newRow("one unwanted among trials")
             << QJsonArray{with(a, "trialware", true), with(b, "pup", "shows ads"), with(c, "trialware", true)}
             << "1 unwanted program found" << int(Ink::Danger);
@@ -158,12 +158,18 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("names");
         // Unwanted first, then trial, then by the chosen key; a missing date comes last.
-        QTest::newRow("biggest") << "size" << "" << QStringList{"Pup", "Trial", "Zeta", "alpha", "Mid"};
-        QTest::newRow("newest") << "date" << "" << QStringList{"Pup", "Trial", "Mid", "Zeta", "alpha"};
-        QTest::newRow("a to z") << "name" << "" << QStringList{"Pup", "Trial", "alpha", "Mid", "Zeta"};
-        QTest::newRow("publisher, any case") << "size" << "ACME" << QStringList{"Trial", "alpha"};
-        QTest::newRow("name and publisher") << "size" << "mid acme" << QStringList{};
-        QTest::newRow("both in one text") << "size" << "alpha acme" << QStringList{"alpha"};
+        QTest::newRow("biggest") << "size"
+                                 << "" << QStringList{"Pup", "Trial", "Zeta", "alpha", "Mid"};
+        QTest::newRow("newest") << "date"
+                                << "" << QStringList{"Pup", "Trial", "Mid", "Zeta", "alpha"};
+        QTest::newRow("a to z") << "name"
+                                << "" << QStringList{"Pup", "Trial", "alpha", "Mid", "Zeta"};
+        QTest::newRow("publisher, any case") << "size"
+                                             << "ACME" << QStringList{"Trial", "alpha"};
+        QTest::newRow("name and publisher") << "size"
+                                            << "mid acme" << QStringList{};
+        QTest::newRow("both in one text") << "size"
+                                          << "alpha acme" << QStringList{"alpha"};
     }
     void order()
     {
@@ -186,10 +192,11 @@ private slots:
     // A program both unwanted and trial ranks as unwanted with one badge; its tile stays in the warning role.
     void rowShowsBadgesAndSubtitle()
     {
-        QJsonObject both = with(with(program("x", "<b>Helper</b>", 3 << 20, "2024-05-01", "Shady Ltd"), "pup",
-                                     "shows ads"),
-                                "trialware", true);
-        both.insert("protected_removal", QJsonObject{{"vendor", "Shady"}, {"url", "https://shady.example/rm"}});
+        QJsonObject both =
+            with(with(program("x", "<b>Helper</b>", 3 << 20, "2024-05-01", "Shady Ltd"), "pup", "shows ads"),
+                 "trialware", true);
+        both.insert("protected_removal",
+                    QJsonObject{{"vendor", "Shady"}, {"url", "https://shady.example/rm"}});
         Rig rig({{"programs", QJsonArray{both, program("y", "Plain", 0)}}, {"bloatware", QJsonArray{}}});
         QWidget *row = rig.card->rowOf("x");
         QVERIFY(row);
@@ -209,8 +216,8 @@ private slots:
         QVERIFY(cardtest::allPlain(rig.card.get()));
     }
 
-    // Uninstall after a question, then the leftovers: the dialog starts with every one ticked; the chosen ones
-    // go and the program leaves the list.
+    // Uninstall after a question, then the leftovers: the dialog starts with every one ticked; the chosen
+    // ones go and the program leaves the list.
     void uninstallAndLeftovers()
     {
         Rig rig;
@@ -220,8 +227,9 @@ private slots:
         cards::ConfirmDialog *question = cardtest::openDialog(rig.card.get());
         QVERIFY(question);
         QCOMPARE(question->title(), QStringLiteral("Uninstall VLC?"));
-        QCOMPARE(question->text(), QStringLiteral("VLC moves to the Trash, where Put Back can return it. Then Vantel "
-                                                  "looks for the settings and data it left in your Library."));
+        QCOMPARE(question->text(),
+                 QStringLiteral("VLC moves to the Trash, where Put Back can return it. Then Vantel "
+                                "looks for the settings and data it left in your Library."));
         QCOMPARE(question->actionButton()->label(), QStringLiteral("Uninstall"));
         question->actionButton()->click();
         // While the request for it runs, the program's buttons take no presses.
@@ -243,13 +251,15 @@ private slots:
         dialog->setTicked(found.at(1), false);
         QCOMPARE(dialog->removeButton()->label(), QStringLiteral("Remove 2"));
         dialog->removeButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.toasts->messages(), QStringList{"Moved 2 leftovers to the Trash."}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.toasts->messages(), QStringList{"Moved 2 leftovers to the Trash."},
+                                  3000);
         QCOMPARE(rig.toasts->log().first().title, QStringLiteral("Leftovers removed"));
         QCOMPARE(cardtest::requests(*rig.f.engine),
-                 (QStringList{"POST /speed/programs/uninstall {\"id\":\"org.videolan.vlc\"}",
-                              QStringLiteral("POST /speed/programs/leftovers {\"id\":\"org.videolan.vlc\",\"paths\":"
-                                             "[\"%1\",\"%2\"]}")
-                                  .arg(found.at(0), found.at(2))}));
+                 (QStringList{
+                     "POST /speed/programs/uninstall {\"id\":\"org.videolan.vlc\"}",
+                     QStringLiteral("POST /speed/programs/leftovers {\"id\":\"org.videolan.vlc\",\"paths\":"
+                                    "[\"%1\",\"%2\"]}")
+                         .arg(found.at(0), found.at(2))}));
         QVERIFY(!rig.card->rowOf("org.videolan.vlc"));
         QVERIFY(rig.card->uninstalled().isEmpty());
         const QStringList gets = cardtest::requests(*rig.f.engine, true);
@@ -308,8 +318,9 @@ private slots:
         QVERIFY(rig.card->buttonOf("org.videolan.vlc", "findLeftovers"));
 
         // A refused uninstall: its message, the row as it was.
-        rig.f.engine->setHook("POST", QStringLiteral("/speed/programs/uninstall"),
-                              standin::Hook{0, standin::Reply::error(403, QStringLiteral("Not allowed.")), 1});
+        rig.f.engine->setHook(
+            "POST", QStringLiteral("/speed/programs/uninstall"),
+            standin::Hook{0, standin::Reply::error(403, QStringLiteral("Not allowed.")), 1});
         rig.card->buttonOf("com.spotify.client", "uninstall")->click();
         cardtest::openDialog(rig.card.get())->actionButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.toasts->messages().size(), 2, 3000);
@@ -356,14 +367,16 @@ private slots:
         QVERIFY(question);
         QCOMPARE(question->title(), QStringLiteral("Open Vendor Co's removal tool?"));
         QCOMPARE(question->text(),
-                 QStringLiteral("Guard protects itself from being uninstalled normally, so its own uninstaller may "
-                                "not fully work. Vendor Co publishes a standalone tool built to remove it completely; "
-                                "this opens that page on tools.vendor.example in your browser so you can download "
-                                "and run it yourself."));
+                 QStringLiteral(
+                     "Guard protects itself from being uninstalled normally, so its own uninstaller may "
+                     "not fully work. Vendor Co publishes a standalone tool built to remove it completely; "
+                     "this opens that page on tools.vendor.example in your browser so you can download "
+                     "and run it yourself."));
         QCOMPARE(question->actionButton()->label(), QStringLiteral("Open page"));
         question->actionButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(cardtest::requests(*rig.f.engine),
-                                  QStringList{"POST /speed/programs/removal-tool {\"url\":\"" + url + "\"}"}, 3000);
+                                  QStringList{"POST /speed/programs/removal-tool {\"url\":\"" + url + "\"}"},
+                                  3000);
         QTest::qWait(50);
         QVERIFY(rig.toasts->messages().isEmpty());
     }
@@ -384,7 +397,8 @@ private slots:
         rig.card->bloatRemoveButton()->click();
         QVERIFY(reloaded.wait(3000));
         QCOMPARE(rig.toasts->messages(),
-                 QStringList{"Removed 2 preinstalled apps. You can get any of them back from the Microsoft Store."});
+                 QStringList{
+                     "Removed 2 preinstalled apps. You can get any of them back from the Microsoft Store."});
         QCOMPARE(cardtest::requests(*rig.f.engine),
                  QStringList{"POST /speed/bloatware {\"packages\":[\"king.com.CandyCrushSaga\","
                              "\"Microsoft.XboxGamingOverlay\"]}"});
@@ -433,7 +447,8 @@ private slots:
                  QStringLiteral("Remove programs you no longer use, and everything they leave behind."));
         QTRY_VERIFY_WITH_TIMEOUT(card.loaded(), 3000);
         QVERIFY(!card.loadingBar()->isVisibleTo(&card));
-        QVERIFY(card.card()->descriptionLabel()->text().startsWith(QStringLiteral("Remove apps you no longer use.")));
+        QVERIFY(card.card()->descriptionLabel()->text().startsWith(
+            QStringLiteral("Remove apps you no longer use.")));
     }
 };
 

@@ -24,7 +24,10 @@ namespace {
 struct CleanupClient : EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> put(QJsonObject state) { return send("PUT", QStringLiteral("/standin/cleanup"), state); }
+    QCoro::Task<QJsonValue> put(QJsonObject state)
+    {
+        return send("PUT", QStringLiteral("/standin/cleanup"), state);
+    }
 };
 
 struct Size
@@ -33,7 +36,8 @@ struct Size
     QString name;
 };
 
-const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")}, {QSize(756, 576), QStringLiteral("small")}};
+const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")},
+                       {QSize(756, 576), QStringLiteral("small")}};
 
 struct Shown
 {
@@ -103,10 +107,13 @@ VANTEL_SCREENS(cleanup)
     }
 
     // A search that runs, and the uninstaller after a failed first load (light, the small page).
-    testing::await(seeder.put(QJsonObject{{QStringLiteral("large"), QJsonObject{{QStringLiteral("state"), QStringLiteral("running")}}}}));
+    testing::await(seeder.put(QJsonObject{
+        {QStringLiteral("large"), QJsonObject{{QStringLiteral("state"), QStringLiteral("running")}}}}));
     engine.step(3);
-    engine.setHook("GET", QStringLiteral("/speed/programs"),
-                   standin::Hook{0, standin::Reply::error(503, QStringLiteral("The program list is not ready yet.")), -1});
+    engine.setHook(
+        "GET", QStringLiteral("/speed/programs"),
+        standin::Hook{0, standin::Reply::error(503, QStringLiteral("The program list is not ready yet.")),
+                      -1});
     {
         Shown shown = showPage(ctx, false, kSizes[1].size, std::nullopt);
         QScrollBar *bar = shown.page->scrollArea()->verticalScrollBar();
@@ -126,8 +133,9 @@ VANTEL_SCREENS(cleanup)
                         {QStringLiteral("bytes"), 24117248}},
             QJsonObject{{QStringLiteral("path"), QStringLiteral("~/Library/Caches/com.spotify.client")},
                         {QStringLiteral("bytes"), 8388608}},
-            QJsonObject{{QStringLiteral("path"), QStringLiteral("~/Library/Preferences/com.spotify.client.plist")},
-                        {QStringLiteral("bytes"), 12288}}};
+            QJsonObject{
+                {QStringLiteral("path"), QStringLiteral("~/Library/Preferences/com.spotify.client.plist")},
+                {QStringLiteral("bytes"), 12288}}};
         auto *dialog = new LeftoversDialog(card->window(), QStringLiteral("Spotify"), leftovers);
         dialog->setTicked(leftovers.last().value(QStringLiteral("path")).toString(), false);
         dialog->show();

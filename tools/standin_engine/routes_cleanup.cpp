@@ -74,17 +74,16 @@ QJsonObject copies(QJsonArray files, qint64 bytes)
 
 QJsonArray duplicateSets()
 {
-    return QJsonArray{
-        copies(QJsonArray{copy("/Users/sam/Pictures/IMG_2041.HEIC", 300),
-                          copy("/Users/sam/Desktop/IMG_2041.HEIC", 20),
-                          copy("/Users/sam/Downloads/IMG_2041 (1).HEIC", 19)},
-               3145728),
-        copies(QJsonArray{copy("/Users/sam/Documents/Tax 2025.pdf", 250),
-                          copy("/Users/sam/Downloads/Tax 2025.pdf", 249)},
-               884736),
-        copies(QJsonArray{copy("/Users/sam/Movies/Wedding edit v3.mp4", 500),
-                          copy("/Users/sam/Desktop/Old Mac/Wedding edit v3.mp4", 120)},
-               1932735283LL)};
+    return QJsonArray{copies(QJsonArray{copy("/Users/sam/Pictures/IMG_2041.HEIC", 300),
+                                        copy("/Users/sam/Desktop/IMG_2041.HEIC", 20),
+                                        copy("/Users/sam/Downloads/IMG_2041 (1).HEIC", 19)},
+                             3145728),
+                      copies(QJsonArray{copy("/Users/sam/Documents/Tax 2025.pdf", 250),
+                                        copy("/Users/sam/Downloads/Tax 2025.pdf", 249)},
+                             884736),
+                      copies(QJsonArray{copy("/Users/sam/Movies/Wedding edit v3.mp4", 500),
+                                        copy("/Users/sam/Desktop/Old Mac/Wedding edit v3.mp4", 120)},
+                             1932735283LL)};
 }
 
 QJsonObject program(const char *id, const char *name, const char *publisher, qint64 bytes, qint64 days)
@@ -104,16 +103,19 @@ QList<QJsonObject> programs()
 {
     QJsonObject keeper = program("com.mackeeper.MacKeeper", "MacKeeper", "Kromtech", 157286400, 40);
     keeper.insert(QStringLiteral("pup"), QStringLiteral("nags you to buy a cleaner you do not need"));
-    keeper.insert(QStringLiteral("protected_removal"),
-                  QJsonObject{{QStringLiteral("vendor"), QStringLiteral("Kromtech")},
-                              {QStringLiteral("url"), QStringLiteral("https://support.kromtech.example/remove")}});
+    keeper.insert(
+        QStringLiteral("protected_removal"),
+        QJsonObject{{QStringLiteral("vendor"), QStringLiteral("Kromtech")},
+                    {QStringLiteral("url"), QStringLiteral("https://support.kromtech.example/remove")}});
     QJsonObject office = program("com.vendor.officetrial", "Office Suite Trial", "PC Maker", 943718400, 700);
     office.insert(QStringLiteral("trialware"), true);
-    QJsonObject avTrial = program("com.vendor.guardtrial", "Guard Antivirus Trial", "Guard Labs", 367001600, 700);
+    QJsonObject avTrial =
+        program("com.vendor.guardtrial", "Guard Antivirus Trial", "Guard Labs", 367001600, 700);
     avTrial.insert(QStringLiteral("trialware"), true);
-    avTrial.insert(QStringLiteral("protected_removal"),
-                   QJsonObject{{QStringLiteral("vendor"), QStringLiteral("Guard Labs")},
-                               {QStringLiteral("url"), QStringLiteral("https://guardlabs.example/tools/remover")}});
+    avTrial.insert(
+        QStringLiteral("protected_removal"),
+        QJsonObject{{QStringLiteral("vendor"), QStringLiteral("Guard Labs")},
+                    {QStringLiteral("url"), QStringLiteral("https://guardlabs.example/tools/remover")}});
     return {program("com.spotify.client", "Spotify", "Spotify AB", 412090368, 120),
             keeper,
             program("org.videolan.vlc", "VLC", "VideoLAN", 188743680, 300),
@@ -205,7 +207,8 @@ qint64 dropFound(CleanupState &s, const QSet<QString> &paths)
     if (s.large.job.extra.contains(result))
         s.large.job.extra.insert(result, dropLarge(s.large.job.extra.value(result).toArray(), true));
     if (s.duplicates.job.extra.contains(result))
-        s.duplicates.job.extra.insert(result, dropCopies(s.duplicates.job.extra.value(result).toArray(), true));
+        s.duplicates.job.extra.insert(result,
+                                      dropCopies(s.duplicates.job.extra.value(result).toArray(), true));
     s.large.found = dropLarge(s.large.found, false);
     s.duplicates.found = dropCopies(s.duplicates.found, false);
     return freed;
@@ -218,7 +221,8 @@ QJsonArray usualLeftovers(const QString &id)
                     {QStringLiteral("bytes"), 24117248}},
         QJsonObject{{QStringLiteral("path"), QStringLiteral("~/Library/Caches/") + id},
                     {QStringLiteral("bytes"), 8388608}},
-        QJsonObject{{QStringLiteral("path"), QStringLiteral("~/Library/Preferences/") + id + QStringLiteral(".plist")},
+        QJsonObject{{QStringLiteral("path"),
+                     QStringLiteral("~/Library/Preferences/") + id + QStringLiteral(".plist")},
                     {QStringLiteral("bytes"), 12288}}};
 }
 

@@ -30,12 +30,14 @@ void styleBar(QScrollBar *bar)
 {
     const ShieldColors &c = ShieldColors::of(bar);
     bar->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %2; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(kit::faded(c.muted, 0.35).name(QColor::HexArgb), kit::faded(c.muted, 0.6).name(QColor::HexArgb)));
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+            "QScrollBar::handle:vertical:hover { background: %2; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(kit::faded(c.muted, 0.35).name(QColor::HexArgb),
+                 kit::faded(c.muted, 0.6).name(QColor::HexArgb)));
 }
 } // namespace
 
@@ -60,8 +62,9 @@ CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> fo
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(kSide, 0, kSide, kSide + kStripHeight);
     column->setSpacing(0);
-    auto *intro = new cards::Text(QStringLiteral("Find what is quietly filling your drive, and clear it safely."), 14,
-                                  400, cards::Ink::Muted);
+    auto *intro =
+        new cards::Text(QStringLiteral("Find what is quietly filling your drive, and clear it safely."), 14,
+                        400, cards::Ink::Muted);
     intro->setObjectName(QStringLiteral("cleanupIntro"));
     column->addWidget(intro);
     column->addSpacing(14);
@@ -176,8 +179,8 @@ void CleanupPage::scrollToFocus()
 void CleanupPage::pinWhileGrowing()
 {
     // The first frame usually comes before the cards' first answers; as they arrive the page grows above and
-    // below the card. For a few seconds, until the user scrolls, clicks or types, the view keeps the card where
-    // the scroll brought it.
+    // below the card. For a few seconds, until the user scrolls, clicks or types, the view keeps the card
+    // where the scroll brought it.
     m_pinned = true;
     QScrollBar *bar = m_scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this] {

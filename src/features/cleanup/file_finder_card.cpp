@@ -103,14 +103,18 @@ protected:
 class FitScroll : public QScrollArea
 {
 public:
-    explicit FitScroll(int limit) : m_limit(limit) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+    explicit FitScroll(int limit) : m_limit(limit)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     QSize sizeHint() const override
     {
         QWidget *rows = widget();
         if (!rows)
             return {0, 0};
         const int width = viewport()->width() > 0 ? viewport()->width() : rows->sizeHint().width();
-        const int height = rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
+        const int height =
+            rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
         return {rows->sizeHint().width(), std::min(m_limit, height)};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -190,10 +194,10 @@ FileFinderCard::FileFinderCard(EngineClient *client, QWidget *parent)
     FeatureCardOptions options;
     options.icon = QStringLiteral("folder_copy");
     options.title = QStringLiteral("Big and duplicate files");
-    options.description =
-        QStringLiteral("Find what fills your drive: big files you may not need, and copies of the same file. Only "
-                       "your own folders are searched, and removed files go to the Trash, so you can get them "
-                       "back.");
+    options.description = QStringLiteral(
+        "Find what fills your drive: big files you may not need, and copies of the same file. Only "
+        "your own folders are searched, and removed files go to the Trash, so you can get them "
+        "back.");
     options.trailing = m_modes;
     options.body = m_body;
     options.actions = {m_search, m_pick, m_move, m_shred};
@@ -357,17 +361,17 @@ QCoro::Task<> FileFinderCard::start()
     options.key = QStringLiteral("start:") + mode;
     options.exclusive = false;
     const cards::ActionRunner::Action action = [self, client, mode]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            const QJsonObject job = co_await client->startDiskSearch(mode);
-            if (!self)
-                co_return;
-            self->m_chosen.clear();
-            cards::JobFollower *follower = self->m_followers.value(mode);
-            follower->take(job);
-            // A start that does not say "running" yet is read once more a moment later.
-            if (!follower->following())
-                QTimer::singleShot(self->m_poll, follower, [follower] { follower->follow(); });
-        };
+        co_await cards::needClient(client);
+        const QJsonObject job = co_await client->startDiskSearch(mode);
+        if (!self)
+            co_return;
+        self->m_chosen.clear();
+        cards::JobFollower *follower = self->m_followers.value(mode);
+        follower->take(job);
+        // A start that does not say "running" yet is read once more a moment later.
+        if (!follower->following())
+            QTimer::singleShot(self->m_poll, follower, [follower] { follower->follow(); });
+    };
     co_await m_runner->run(action, std::move(options));
 }
 
@@ -391,7 +395,8 @@ void FileFinderCard::dropPaths(const QString &mode, const QSet<QString> &paths)
             continue;
         QJsonObject set = item;
         set.insert(QStringLiteral("files"), files);
-        set.insert(QStringLiteral("wasted"), set.value(QStringLiteral("bytes")).toDouble() * double(files.size() - 1));
+        set.insert(QStringLiteral("wasted"),
+                   set.value(QStringLiteral("bytes")).toDouble() * double(files.size() - 1));
         kept.append(set);
     }
     it->insert(QStringLiteral("result"), kept);
@@ -404,7 +409,8 @@ void FileFinderCard::dropPaths(const QString &mode, const QSet<QString> &paths)
 QCoro::Task<> FileFinderCard::remove()
 {
     const QStringList paths = chosenInOrder();
-    if (paths.isEmpty() || m_runner->busy(QStringLiteral("remove")) || m_runner->busy(QStringLiteral("shred")))
+    if (paths.isEmpty() || m_runner->busy(QStringLiteral("remove")) ||
+        m_runner->busy(QStringLiteral("shred")))
         co_return;
     QPointer<FileFinderCard> self(this);
     QPointer<EngineClient> client = m_client;
@@ -413,35 +419,38 @@ QCoro::Task<> FileFinderCard::remove()
     options.key = QStringLiteral("remove");
     options.exclusive = false;
     options.doneTitle = QStringLiteral("Files removed");
-    const cards::ActionRunner::ActionWithOutcome action = [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
-            co_await cards::needClient(client);
-            const QJsonObject answer = co_await client->recycleFiles(paths);
-            const QString text =
-                QStringLiteral("Moved %1 files to the Trash, freeing %2. Empty the Trash to get the space back.")
-                    .arg(json::textOf(answer.value(QStringLiteral("moved"))),
-                         formatBytes(answer.value(QStringLiteral("freed_bytes")).toDouble()));
-            if (self) {
-                self->m_chosen.clear();
-                self->dropPaths(mode, QSet<QString>(paths.begin(), paths.end()));
-            }
-            co_return cards::ActionRunner::Outcome{text, std::nullopt, std::nullopt};
-        };
+    const cards::ActionRunner::ActionWithOutcome action =
+        [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+        co_await cards::needClient(client);
+        const QJsonObject answer = co_await client->recycleFiles(paths);
+        const QString text =
+            QStringLiteral("Moved %1 files to the Trash, freeing %2. Empty the Trash to get the space back.")
+                .arg(json::textOf(answer.value(QStringLiteral("moved"))),
+                     formatBytes(answer.value(QStringLiteral("freed_bytes")).toDouble()));
+        if (self) {
+            self->m_chosen.clear();
+            self->dropPaths(mode, QSet<QString>(paths.begin(), paths.end()));
+        }
+        co_return cards::ActionRunner::Outcome{text, std::nullopt, std::nullopt};
+    };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
 QCoro::Task<> FileFinderCard::shred()
 {
     const QStringList paths = chosenInOrder();
-    if (paths.isEmpty() || m_runner->busy(QStringLiteral("remove")) || m_runner->busy(QStringLiteral("shred")))
+    if (paths.isEmpty() || m_runner->busy(QStringLiteral("remove")) ||
+        m_runner->busy(QStringLiteral("shred")))
         co_return;
     QPointer<FileFinderCard> self(this);
     const qsizetype n = paths.size();
     const QString title = n == 1 ? QStringLiteral("Shred 1 file?") : QStringLiteral("Shred %1 files?").arg(n);
     QPointer<cards::ConfirmDialog> dialog = new cards::ConfirmDialog(
         window(), title,
-        QStringLiteral("Each file is overwritten, then deleted. It skips the Trash and cannot be recovered, by "
-                       "Vantel or anyone else. Use this only for files you never want back, like ones with "
-                       "sensitive data."),
+        QStringLiteral(
+            "Each file is overwritten, then deleted. It skips the Trash and cannot be recovered, by "
+            "Vantel or anyone else. Use this only for files you never want back, like ones with "
+            "sensitive data."),
         QStringLiteral("Shred permanently"), true);
     dialog->actionButton()->setIconName(QStringLiteral("local_fire_department"));
     const int answer = co_await cards::waitForDialog(dialog);
@@ -456,33 +465,35 @@ QCoro::Task<> FileFinderCard::shred()
     options.key = QStringLiteral("shred");
     options.exclusive = false;
     options.doneTitle = QStringLiteral("Files shredded");
-    const cards::ActionRunner::ActionWithOutcome action = [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
-            co_await cards::needClient(client);
-            const QJsonObject answer = co_await client->shred(paths);
-            // Only what the engine did not list as failed or refused is gone; the rest stays listed and ticked.
-            const QSet<QString> asked(paths.begin(), paths.end());
-            QSet<QString> leftAlone = listedPaths(answer.value(QStringLiteral("failed")));
-            leftAlone.unite(listedPaths(answer.value(QStringLiteral("refused"))));
-            leftAlone.intersect(asked);
-            const QString shredded = json::textOf(answer.value(QStringLiteral("shredded")));
-            const QString freed = formatBytes(answer.value(QStringLiteral("bytes")).toDouble());
-            if (self) {
-                self->m_chosen = leftAlone;
-                self->dropPaths(mode, asked - leftAlone);
-                self->sync();
-            }
-            if (leftAlone.isEmpty())
-                co_return cards::ActionRunner::Outcome{
-                    QStringLiteral("Shredded %1 files, freeing %2. They cannot be recovered.").arg(shredded, freed),
-                    std::nullopt, std::nullopt};
-            const qsizetype k = leftAlone.size();
-            QString text = k == 1 ? QStringLiteral("1 file could not be shredded and was left as it is.")
-                                  : QStringLiteral("%1 files could not be shredded and were left as they are.")
-                                        .arg(k);
-            if (answer.value(QStringLiteral("shredded")).toDouble() > 0)
-                text = QStringLiteral("Shredded %1 files, freeing %2. ").arg(shredded, freed) + text;
-            co_return cards::ActionRunner::Outcome{std::nullopt, text, std::nullopt};
-        };
+    const cards::ActionRunner::ActionWithOutcome action =
+        [self, client, mode, paths]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+        co_await cards::needClient(client);
+        const QJsonObject answer = co_await client->shred(paths);
+        // Only what the engine did not list as failed or refused is gone; the rest stays listed and ticked.
+        const QSet<QString> asked(paths.begin(), paths.end());
+        QSet<QString> leftAlone = listedPaths(answer.value(QStringLiteral("failed")));
+        leftAlone.unite(listedPaths(answer.value(QStringLiteral("refused"))));
+        leftAlone.intersect(asked);
+        const QString shredded = json::textOf(answer.value(QStringLiteral("shredded")));
+        const QString freed = formatBytes(answer.value(QStringLiteral("bytes")).toDouble());
+        if (self) {
+            self->m_chosen = leftAlone;
+            self->dropPaths(mode, asked - leftAlone);
+            self->sync();
+        }
+        if (leftAlone.isEmpty())
+            co_return cards::ActionRunner::Outcome{
+                QStringLiteral("Shredded %1 files, freeing %2. They cannot be recovered.")
+                    .arg(shredded, freed),
+                std::nullopt, std::nullopt};
+        const qsizetype k = leftAlone.size();
+        QString text =
+            k == 1 ? QStringLiteral("1 file could not be shredded and was left as it is.")
+                   : QStringLiteral("%1 files could not be shredded and were left as they are.").arg(k);
+        if (answer.value(QStringLiteral("shredded")).toDouble() > 0)
+            text = QStringLiteral("Shredded %1 files, freeing %2. ").arg(shredded, freed) + text;
+        co_return cards::ActionRunner::Outcome{std::nullopt, text, std::nullopt};
+    };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
@@ -614,7 +625,8 @@ void FileFinderCard::sync()
         it = m_rowPaths.contains(*it) ? std::next(it) : m_chosen.erase(it);
     const bool any = !m_chosen.isEmpty();
     const bool acting = m_runner->busy(QStringLiteral("remove")) || m_runner->busy(QStringLiteral("shred"));
-    m_move->setLabel(QStringLiteral("Move %1 to Trash · %2").arg(m_chosen.size()).arg(formatBytes(chosenBytes())));
+    m_move->setLabel(
+        QStringLiteral("Move %1 to Trash · %2").arg(m_chosen.size()).arg(formatBytes(chosenBytes())));
     m_move->setVisible(any);
     m_shred->setVisible(any);
     m_move->setEnabled(!acting);

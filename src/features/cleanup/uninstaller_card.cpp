@@ -84,12 +84,13 @@ void styleField(QLineEdit *field)
 {
     const ShieldColors &c = ShieldColors::of(field);
     const ThemeData theme = AppTheme::of(field);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 10px; padding: 0 10px 0 32px; selection-background-color: %5; }"
-                                        "QLineEdit:focus { border: 1.5px solid %4; }")
-                             .arg(c.glass.name(QColor::HexArgb), theme.onSurface.name(QColor::HexArgb),
-                                  c.hairline.name(QColor::HexArgb), theme.primary.name(QColor::HexArgb),
-                                  kit::faded(theme.primary, 0.35).name(QColor::HexArgb)));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 0 10px 0 32px; selection-background-color: %5; }"
+                       "QLineEdit:focus { border: 1.5px solid %4; }")
+            .arg(c.glass.name(QColor::HexArgb), theme.onSurface.name(QColor::HexArgb),
+                 c.hairline.name(QColor::HexArgb), theme.primary.name(QColor::HexArgb),
+                 kit::faded(theme.primary, 0.35).name(QColor::HexArgb)));
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, c.muted);
     field->setPalette(palette);
@@ -100,12 +101,15 @@ void styleChip(QCheckBox *chip)
     const ShieldColors &c = ShieldColors::of(chip);
     const ThemeData theme = AppTheme::of(chip);
     chip->setStyleSheet(
-        QStringLiteral("QCheckBox { color: %1; background: transparent; border: 1px solid %2; border-radius: 10px; "
-                       "padding: 5px 12px; }"
-                       "QCheckBox::indicator { width: 0; height: 0; margin: 0; }"
-                       "QCheckBox:checked { background: %3; border-color: %4; }")
-            .arg(theme.onSurface.name(QColor::HexArgb), kit::faded(theme.onSurface, 0.25).name(QColor::HexArgb),
-                 kit::faded(c.warning, 0.18).name(QColor::HexArgb), kit::faded(c.warning, 0.6).name(QColor::HexArgb)));
+        QStringLiteral(
+            "QCheckBox { color: %1; background: transparent; border: 1px solid %2; border-radius: 10px; "
+            "padding: 5px 12px; }"
+            "QCheckBox::indicator { width: 0; height: 0; margin: 0; }"
+            "QCheckBox:checked { background: %3; border-color: %4; }")
+            .arg(theme.onSurface.name(QColor::HexArgb),
+                 kit::faded(theme.onSurface, 0.25).name(QColor::HexArgb),
+                 kit::faded(c.warning, 0.18).name(QColor::HexArgb),
+                 kit::faded(c.warning, 0.6).name(QColor::HexArgb)));
 }
 
 // The tinted box of the preinstalled apps.
@@ -175,7 +179,8 @@ LeftoversDialog::LeftoversDialog(QWidget *parent, const QString &name, const QLi
         where->setOneLine();
         where->setTextAndTip(path);
         h->addWidget(where, 1);
-        auto *size = new Text(formatBytes(leftover.value(QStringLiteral("bytes")).toDouble()), 13, 600, Ink::Muted);
+        auto *size =
+            new Text(formatBytes(leftover.value(QStringLiteral("bytes")).toDouble()), 13, 600, Ink::Muted);
         size->setWrap(false);
         h->addWidget(size, 0, Qt::AlignVCenter);
         rows->addWidget(row);
@@ -199,7 +204,8 @@ LeftoversDialog::LeftoversDialog(QWidget *parent, const QString &name, const QLi
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_keep = new ActionButton(QStringLiteral("Keep them"), QString(), ActionButton::Style::Text, [this] { reject(); });
+    m_keep = new ActionButton(QStringLiteral("Keep them"), QString(), ActionButton::Style::Text,
+                              [this] { reject(); });
     m_keep->setObjectName(QStringLiteral("leftoversKeep"));
     m_remove = new ActionButton(QString(), QString(), ActionButton::Style::Filled, [this] {
         if (!m_chosen.isEmpty())
@@ -273,7 +279,8 @@ UninstallerCard::UninstallerCard(EngineClient *client, QWidget *parent)
     auto *bloatTitle = new Text(QStringLiteral("Preinstalled apps you can remove"), 14, 700, Ink::Warning);
     bloat->addWidget(bloatTitle);
     bloat->addWidget(new Text(
-        QStringLiteral("They came with Windows. Removing them is safe, and the Microsoft Store can put them back."),
+        QStringLiteral(
+            "They came with Windows. Removing them is safe, and the Microsoft Store can put them back."),
         12.5, 400, Ink::Muted));
     m_chips = new QWidget;
     new cards::FlowLayout(m_chips, 8, 8);
@@ -282,10 +289,11 @@ UninstallerCard::UninstallerCard(EngineClient *client, QWidget *parent)
     auto *bloatActions = new QHBoxLayout;
     bloatActions->setSpacing(8);
     QPointer<UninstallerCard> self(this);
-    m_chooseAll = new ActionButton(QStringLiteral("Choose all"), QString(), ActionButton::Style::Text, [self] {
-        if (self)
-            self->chooseAllPackages();
-    });
+    m_chooseAll =
+        new ActionButton(QStringLiteral("Choose all"), QString(), ActionButton::Style::Text, [self] {
+            if (self)
+                self->chooseAllPackages();
+        });
     m_chooseAll->setObjectName(QStringLiteral("bloatChooseAll"));
     m_bloatRemove = new ActionButton(QString(), QString(), ActionButton::Style::Tonal, [self] {
         if (self)
@@ -339,7 +347,8 @@ UninstallerCard::UninstallerCard(EngineClient *client, QWidget *parent)
     FeatureCardOptions options;
     options.icon = QStringLiteral("delete_sweep");
     options.title = QStringLiteral("Uninstaller");
-    options.description = QStringLiteral("Remove programs you no longer use, and everything they leave behind.");
+    options.description =
+        QStringLiteral("Remove programs you no longer use, and everything they leave behind.");
     options.body = body;
     options.status = QStringLiteral("Listing your programs…");
     m_card = new FeatureCard(options);
@@ -417,7 +426,8 @@ QList<QJsonObject> UninstallerCard::ordered() const
         return out;
     const QString needle = m_searchText.toLower();
     for (const QJsonObject &program : *m_programs) {
-        const QString haystack = (textOf(program, "name") + QLatin1Char(' ') + textOf(program, "publisher")).toLower();
+        const QString haystack =
+            (textOf(program, "name") + QLatin1Char(' ') + textOf(program, "publisher")).toLower();
         if (needle.isEmpty() || haystack.contains(needle))
             out << program;
     }
@@ -490,11 +500,12 @@ void UninstallerCard::syncStatus()
         m_card->setAccent(cards::inkColor(this, ink));
     else
         m_card->setAccent(std::nullopt);
-    m_card->setDescription(m_programs ? QStringLiteral("Remove apps you no longer use. Each goes to the Trash, then "
-                                                       "Vantel finds the settings, caches and data it leaves in your "
-                                                       "Library.")
-                                      : QStringLiteral("Remove programs you no longer use, and everything they leave "
-                                                       "behind."));
+    m_card->setDescription(
+        m_programs ? QStringLiteral("Remove apps you no longer use. Each goes to the Trash, then "
+                                    "Vantel finds the settings, caches and data it leaves in your "
+                                    "Library.")
+                   : QStringLiteral("Remove programs you no longer use, and everything they leave "
+                                    "behind."));
     m_bar->setVisible(!m_programs && !m_loadError);
     m_loaded->setVisible(m_programs.has_value());
     emit changed();
@@ -584,8 +595,8 @@ QWidget *UninstallerCard::programRow(const QJsonObject &program)
     name->setMinimumWidth(24);
     nameRow->addWidget(name, 0);
     if (unwanted(program) || trial(program)) {
-        auto *badge = new Text(unwanted(program) ? QStringLiteral("UNWANTED") : QStringLiteral("TRIAL"), 10.5, 800,
-                               unwanted(program) ? Ink::Danger : Ink::Warning);
+        auto *badge = new Text(unwanted(program) ? QStringLiteral("UNWANTED") : QStringLiteral("TRIAL"), 10.5,
+                               800, unwanted(program) ? Ink::Danger : Ink::Warning);
         badge->setObjectName(QStringLiteral("programBadge"));
         badge->setWrap(false);
         nameRow->addWidget(badge, 0, Qt::AlignVCenter);
@@ -639,8 +650,9 @@ QWidget *UninstallerCard::programRow(const QJsonObject &program)
         if (guarded(program) && removalPage(program)) {
             const QString vendor =
                 textOf(program.value(QStringLiteral("protected_removal")).toObject(), "vendor");
-            auto *tool = new ActionButton(vendor + QStringLiteral("'s remover"), QStringLiteral("open_in_new"),
-                                          ActionButton::Style::Tonal, later(&UninstallerCard::openRemovalTool));
+            auto *tool =
+                new ActionButton(vendor + QStringLiteral("'s remover"), QStringLiteral("open_in_new"),
+                                 ActionButton::Style::Tonal, later(&UninstallerCard::openRemovalTool));
             tool->setObjectName(QStringLiteral("removalTool"));
             h->addWidget(tool, 0, Qt::AlignVCenter);
         }
@@ -746,8 +758,9 @@ QCoro::Task<> UninstallerCard::uninstall(QJsonObject program)
     QPointer<UninstallerCard> self(this);
     const bool yes = co_await cards::ConfirmDialog::ask(
         this, QStringLiteral("Uninstall %1?").arg(name),
-        QStringLiteral("%1 moves to the Trash, where Put Back can return it. Then Vantel looks for the settings and "
-                       "data it left in your Library.")
+        QStringLiteral(
+            "%1 moves to the Trash, where Put Back can return it. Then Vantel looks for the settings and "
+            "data it left in your Library.")
             .arg(name),
         QStringLiteral("Uninstall"));
     if (!yes || !self || busy(id))
@@ -756,15 +769,16 @@ QCoro::Task<> UninstallerCard::uninstall(QJsonObject program)
     cards::ActionOptions options;
     options.key = runKey(id);
     options.exclusive = false;
-    const ActionRunner::ActionWithOutcome action = [self, client, program, id]() -> QCoro::Task<ActionRunner::Outcome> {
-            co_await cards::needClient(client);
-            co_await client->uninstallProgram(id);
-            if (!self)
-                co_return ActionRunner::Outcome{QString(), std::nullopt, std::nullopt};
-            self->m_uninstalled.insert(id);
-            self->rebuildRows();
-            co_return co_await self->leftoversSteps(program);
-        };
+    const ActionRunner::ActionWithOutcome action = [self, client, program,
+                                                    id]() -> QCoro::Task<ActionRunner::Outcome> {
+        co_await cards::needClient(client);
+        co_await client->uninstallProgram(id);
+        if (!self)
+            co_return ActionRunner::Outcome{QString(), std::nullopt, std::nullopt};
+        self->m_uninstalled.insert(id);
+        self->rebuildRows();
+        co_return co_await self->leftoversSteps(program);
+    };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
@@ -778,10 +792,10 @@ QCoro::Task<> UninstallerCard::findLeftovers(QJsonObject program)
     options.key = runKey(id);
     options.exclusive = false;
     const ActionRunner::ActionWithOutcome action = [self, program]() -> QCoro::Task<ActionRunner::Outcome> {
-            if (!self)
-                co_return ActionRunner::Outcome{QString(), std::nullopt, std::nullopt};
-            co_return co_await self->leftoversSteps(program);
-        };
+        if (!self)
+            co_return ActionRunner::Outcome{QString(), std::nullopt, std::nullopt};
+        co_return co_await self->leftoversSteps(program);
+    };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
 
@@ -798,8 +812,9 @@ QCoro::Task<cards::ActionRunner::Outcome> UninstallerCard::leftoversSteps(QJsonO
     if (!self)
         co_return quiet;
     if (answer.value(QStringLiteral("still_installed")) == QJsonValue(true))
-        co_return ActionRunner::Outcome{std::nullopt,
-                                        QStringLiteral("%1 is still installed. Finish its uninstaller first.").arg(name), std::nullopt};
+        co_return ActionRunner::Outcome{
+            std::nullopt, QStringLiteral("%1 is still installed. Finish its uninstaller first.").arg(name),
+            std::nullopt};
     const QList<QJsonObject> found = mapsIn(answer.value(QStringLiteral("leftovers")));
     if (found.isEmpty()) {
         toasts.success(QStringLiteral("%1 was removed cleanly. Nothing was left behind.").arg(name),
@@ -816,7 +831,8 @@ QCoro::Task<cards::ActionRunner::Outcome> UninstallerCard::leftoversSteps(QJsonO
         co_return quiet;
     co_await cards::needClient(client);
     const QJsonObject removed = co_await client->removeLeftovers(id, chosen);
-    toasts.success(QStringLiteral("Moved %1 leftovers to the Trash.").arg(countOf(removed.value(QStringLiteral("moved")))),
+    toasts.success(QStringLiteral("Moved %1 leftovers to the Trash.")
+                       .arg(countOf(removed.value(QStringLiteral("moved")))),
                    QStringLiteral("Leftovers removed"));
     if (self)
         self->dropProgram(id);
@@ -835,9 +851,10 @@ QCoro::Task<> UninstallerCard::openRemovalTool(QJsonObject program)
     QPointer<UninstallerCard> self(this);
     const bool yes = co_await cards::ConfirmDialog::ask(
         this, QStringLiteral("Open %1's removal tool?").arg(vendor),
-        QStringLiteral("%1 protects itself from being uninstalled normally, so its own uninstaller may not fully work. "
-                       "%2 publishes a standalone tool built to remove it completely; this opens that page on %3 in "
-                       "your browser so you can download and run it yourself.")
+        QStringLiteral(
+            "%1 protects itself from being uninstalled normally, so its own uninstaller may not fully work. "
+            "%2 publishes a standalone tool built to remove it completely; this opens that page on %3 in "
+            "your browser so you can download and run it yourself.")
             .arg(name, vendor, page->host()),
         QStringLiteral("Open page"));
     if (!yes || !self)
@@ -847,9 +864,9 @@ QCoro::Task<> UninstallerCard::openRemovalTool(QJsonObject program)
     options.key = runKey(id);
     options.exclusive = false;
     const ActionRunner::Action action = [client, url]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            co_await client->openRemovalTool(url);
-        };
+        co_await cards::needClient(client);
+        co_await client->openRemovalTool(url);
+    };
     co_await m_runner->run(action, std::move(options));
 }
 
@@ -870,18 +887,20 @@ QCoro::Task<> UninstallerCard::removeBloat()
         if (self)
             co_await self->load();
     };
-    const ActionRunner::ActionWithOutcome action = [self, client, packages]() -> QCoro::Task<ActionRunner::Outcome> {
-            co_await cards::needClient(client);
-            const QJsonObject answer = co_await client->removeBloatware(packages);
-            if (self) {
-                self->m_packages.clear();
-                self->syncBusy();
-            }
-            co_return ActionRunner::Outcome{
-                QStringLiteral("Removed %1 preinstalled apps. You can get any of them back from the Microsoft Store.")
-                    .arg(countOf(answer.value(QStringLiteral("removed")))),
-                std::nullopt, std::nullopt};
-        };
+    const ActionRunner::ActionWithOutcome action = [self, client,
+                                                    packages]() -> QCoro::Task<ActionRunner::Outcome> {
+        co_await cards::needClient(client);
+        const QJsonObject answer = co_await client->removeBloatware(packages);
+        if (self) {
+            self->m_packages.clear();
+            self->syncBusy();
+        }
+        co_return ActionRunner::Outcome{
+            QStringLiteral(
+                "Removed %1 preinstalled apps. You can get any of them back from the Microsoft Store.")
+                .arg(countOf(answer.value(QStringLiteral("removed")))),
+            std::nullopt, std::nullopt};
+    };
     co_await m_runner->runWithOutcome(action, std::move(options));
 }
 

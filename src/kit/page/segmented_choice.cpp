@@ -2,8 +2,8 @@
 
 #include "kit/page/card_kit.h"
 #include "kit/theme/app_theme.h"
-#include "kit/widgets/kit_paint.h"
 #include "kit/theme/shield_colors.h"
+#include "kit/widgets/kit_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
