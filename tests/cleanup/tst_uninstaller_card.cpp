@@ -383,7 +383,7 @@ private slots:
 
     void preinstalledApps()
     {
-        Rig rig;
+        Rig rig({{"sample_bloatware", true}});
         QVERIFY(rig.card->bloatPanel()->isVisibleTo(rig.card.get()));
         QCOMPARE(rig.card->bloatRemoveButton()->shownLabel(), QStringLiteral("Remove 0"));
         QVERIFY(!rig.card->bloatRemoveButton()->isEnabled());

@@ -69,6 +69,8 @@ VANTEL_SCREENS(cleanup)
     const int pace = engine.pace();
     engine.setPace(0);
     CleanupClient seeder(ctx.client().base());
+    // As a Windows engine would list them, so the preinstalled apps show too.
+    testing::await(seeder.put(QJsonObject{{QStringLiteral("sample_bloatware"), true}}));
     // Both searches have run to their end.
     testing::await(ctx.client().startDiskSearch(QStringLiteral("large")));
     testing::await(ctx.client().startDiskSearch(QStringLiteral("duplicates")));

@@ -226,16 +226,23 @@ QJsonArray usualLeftovers(const QString &id)
                     {QStringLiteral("bytes"), 12288}}};
 }
 
+// Two preinstalled apps as a Windows engine would report them (tests and screens set them).
+QJsonArray sampleBloatware()
+{
+    return QJsonArray{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Candy Crush Saga")},
+                    {QStringLiteral("package"), QStringLiteral("king.com.CandyCrushSaga")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Xbox Game Bar")},
+                    {QStringLiteral("package"), QStringLiteral("Microsoft.XboxGamingOverlay")}}};
+}
+
 std::shared_ptr<CleanupState> fixture()
 {
     auto s = std::make_shared<CleanupState>();
     s->large.found = largeFiles();
     s->duplicates.found = duplicateSets();
     s->programs = programs();
-    s->bloatware << QJsonObject{{QStringLiteral("name"), QStringLiteral("Candy Crush Saga")},
-                                {QStringLiteral("package"), QStringLiteral("king.com.CandyCrushSaga")}}
-                 << QJsonObject{{QStringLiteral("name"), QStringLiteral("Xbox Game Bar")},
-                                {QStringLiteral("package"), QStringLiteral("Microsoft.XboxGamingOverlay")}};
+    // Preinstalled apps are a Windows matter: this engine reports none unless told to.
     return s;
 }
 
@@ -376,8 +383,9 @@ void installCleanupRoutes(Engine &engine)
 
     // ---- Stand-in only: tests and screen renders set the state ----
     // "programs" and "bloatware" replace the lists; "large" and "duplicates" set a search (see seedSearch);
-    // "leftovers" maps program ids to what their removal leaves; "refused" and "failing" are paths the
-    // shredder will not or cannot shred; "search_steps" is how long a new search runs.
+    // "sample_bloatware" true sets two preinstalled apps; "leftovers" maps program ids to what their removal
+    // leaves; "refused" and "failing" are paths the shredder will not or cannot shred; "search_steps" is how
+    // long a new search runs.
     engine.route("PUT", QStringLiteral("/standin/cleanup"), [s](const Request &r) {
         const QJsonObject body = r.json();
         const std::pair<const char *, QList<QJsonObject> *> lists[] = {{"programs", &s->programs},
@@ -401,6 +409,11 @@ void installCleanupRoutes(Engine &engine)
             s->refused.insert(path);
         for (const QString &path : texts(body.value(QStringLiteral("failing"))))
             s->failing.insert(path);
+        if (body.value(QStringLiteral("sample_bloatware")) == QJsonValue(true)) {
+            s->bloatware.clear();
+            for (const QJsonValue &entry : sampleBloatware())
+                s->bloatware.append(entry.toObject());
+        }
         if (body.value(QStringLiteral("search_steps")).isDouble())
             s->searchSteps = qMax(1, body.value(QStringLiteral("search_steps")).toInt());
         return ok();
