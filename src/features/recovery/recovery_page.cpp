@@ -275,6 +275,11 @@ void RecoveryPage::setPollInterval(std::chrono::milliseconds interval)
     m_poll->setInterval(interval);
 }
 
+std::chrono::milliseconds RecoveryPage::pollInterval() const
+{
+    return std::chrono::milliseconds(m_poll->interval());
+}
+
 bool RecoveryPage::polling() const
 {
     return m_poll->isActive();
@@ -295,6 +300,7 @@ QCoro::Task<> RecoveryPage::load()
     QPointer<RecoveryPage> self(this);
     QPointer<EngineClient> client = m_client;
     m_inFlight = true;
+    ++m_requests;
     QList<DriveMap> answer;
     bool ok = true;
     try {

@@ -84,7 +84,10 @@ public:
     QCoro::Task<> load();
     void setPollInterval(std::chrono::milliseconds interval);
     bool polling() const;
+    std::chrono::milliseconds pollInterval() const;
     bool loading() const { return m_inFlight; }
+    // How many drive requests were sent.
+    int requests() const { return m_requests; }
 
     // Chooses a listed drive by its "drive" value.
     void choose(const QString &drive);
@@ -131,6 +134,7 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_chosen;
     bool m_inFlight = false;
+    int m_requests = 0;
     cards::ShownPoll *m_poll;
     QList<DriveTool *> m_tools;
 
