@@ -91,7 +91,8 @@ DriveCheckCard::DriveCheckCard(EngineClient *client, Parts parts, QWidget *paren
     QPointer<EngineClient> reader = m_client;
     m_follower = new cards::JobFollower(this, kPollInterval, [reader]() -> QCoro::Task<QJsonObject> {
         co_await cards::needClient(reader);
-        co_return co_await reader->recoveryStatus(QStringLiteral("repair"));
+        const QString job = QStringLiteral("repair");
+        co_return co_await reader->recoveryStatus(job);
     });
     // A failed read while the check runs is tried again at the same pace, so the card never stays on
     // "Checking" after the check ended; a failed read of a job that is not running ends the following.
@@ -146,31 +147,34 @@ QCoro::Task<bool> DriveCheckCard::start()
     const DriveMap drive = *m_drive;
     const bool system = drives::flag(drive, QStringLiteral("system"));
     QPointer<DriveCheckCard> self(this);
-    const bool yes =
-        system ? co_await cards::ConfirmDialog::ask(
+    QCoro::Task<bool> asking =
+        system ? cards::ConfirmDialog::ask(
                      this, QStringLiteral("Check this Mac's drive?"),
                      QStringLiteral("First Aid checks the Mac's own drive while you keep working. macOS can only "
                                     "repair it from macOS Recovery, so if anything is wrong Vantel tells you how."),
                      QStringLiteral("Check"))
-               : co_await cards::ConfirmDialog::ask(
+               : cards::ConfirmDialog::ask(
                      this, QStringLiteral("Check and repair ") + driveTitle(drive) + QLatin1Char('?'),
                      QStringLiteral("Close any files open on the drive first. macOS's First Aid unmounts it for a "
                                     "moment while it checks and repairs it, then puts it back.\n\nIf you want to "
                                     "recover deleted files from this drive, do that first: a repair can tidy away "
                                     "what is left of them."),
                      QStringLiteral("Check and repair"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return false;
     const QString id = driveLetter(drive);
     QPointer<EngineClient> client = m_client;
-    co_return co_await m_runner->run(
+    cards::ActionRunner::Action action =
         [self, client, id]() -> QCoro::Task<> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->startDriveCheck(id);
             if (self)
                 self->m_follower->take(answer); // follows it every 2 s while it runs
-        },
-        {});
+        };
+    // Named, so that no temporary lives across the suspension.
+    QCoro::Task<bool> running = m_runner->run(std::move(action), cards::ActionOptions{});
+    co_return co_await std::move(running);
 }
 
 void DriveCheckCard::sync()

@@ -96,12 +96,13 @@ QCoro::Task<bool> FileRepairCard::pick()
     if (m_runner->busy())
         co_return false;
     QPointer<FileRepairCard> self(this);
-    const std::optional<QString> path = co_await cards::chooseFile(m_files, this, chooserOptions());
+    QCoro::Task<std::optional<QString>> choosing = cards::chooseFile(m_files, this, chooserOptions());
+    const std::optional<QString> path = co_await std::move(choosing);
     if (!path || !self || self->m_runner->busy())
         co_return false;
     QPointer<EngineClient> client = m_client;
     const QString file = *path;
-    co_return co_await m_runner->run(
+    cards::ActionRunner::Action action =
         [self, client, file]() -> QCoro::Task<> {
             try {
                 co_await cards::needClient(client);
@@ -113,8 +114,10 @@ QCoro::Task<bool> FileRepairCard::pick()
                     self->m_result.reset();
                 throw; // the runner shows the message
             }
-        },
-        {});
+        };
+    // Named, so that no temporary lives across the suspension.
+    QCoro::Task<bool> running = m_runner->run(std::move(action), cards::ActionOptions{});
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> FileRepairCard::showCopy()

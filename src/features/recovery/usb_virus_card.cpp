@@ -125,7 +125,7 @@ QCoro::Task<bool> UsbVirusCard::check()
     m_fix.reset();
     QPointer<UsbVirusCard> self(this);
     QPointer<EngineClient> client = m_client;
-    co_return co_await m_runner->run(
+    cards::ActionRunner::Action action =
         [self, client, id]() -> QCoro::Task<> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->checkUsbVirus(id);
@@ -134,8 +134,10 @@ QCoro::Task<bool> UsbVirusCard::check()
                 self->m_check = answer;
                 self->m_checkedDrive = id;
             }
-        },
-        {});
+        };
+    // Named, so that no temporary lives across the suspension.
+    QCoro::Task<bool> running = m_runner->run(std::move(action), cards::ActionOptions{});
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> UsbVirusCard::fix()
@@ -146,7 +148,7 @@ QCoro::Task<bool> UsbVirusCard::fix()
     QPointer<UsbVirusCard> self(this);
     QPointer<EngineClient> client = m_client;
     QPointer<QWidget> window = this->window();
-    co_return co_await m_runner->run(
+    cards::ActionRunner::Action action =
         [self, client, id, window]() -> QCoro::Task<> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->fixUsbVirus(id);
@@ -159,8 +161,10 @@ QCoro::Task<bool> UsbVirusCard::fix()
             if (where)
                 VantelToast::showToast(where, text, partly ? ToastKind::Error : ToastKind::Success,
                                        QStringLiteral("USB drive cleaned"));
-        },
-        {});
+        };
+    // Named, so that no temporary lives across the suspension.
+    QCoro::Task<bool> running = m_runner->run(std::move(action), cards::ActionOptions{});
+    co_return co_await std::move(running);
 }
 
 QList<UsbVirusCard::Line> UsbVirusCard::findingLines() const

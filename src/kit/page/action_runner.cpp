@@ -16,12 +16,13 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    co_return co_await runWithOutcome(
-        [action = std::move(action)]() -> QCoro::Task<Outcome> {
-            co_await action();
-            co_return Outcome{};
-        },
-        std::move(options));
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries a second time.
+    ActionWithOutcome wrapped = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+        co_await action();
+        co_return Outcome{};
+    };
+    QCoro::Task<bool> running = runWithOutcome(std::move(wrapped), std::move(options));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)

@@ -90,18 +90,22 @@ QCoro::Task<std::optional<QString>> chooseFile(host::FileSelection *files, QWidg
                                                host::FileSelection::Options options)
 {
     QPointer<QWidget> where(parent);
-    co_return co_await ask(files, [where, options](host::FileSelection &service, host::FileSelection::Done done) {
+    Ask call = [where, options](host::FileSelection &service, host::FileSelection::Done done) {
         service.openFiles(where, options, false, std::move(done));
-    });
+    };
+    QCoro::Task<std::optional<QString>> asking = ask(files, std::move(call));
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<QString>> chooseFolder(host::FileSelection *files, QWidget *parent,
                                                  host::FileSelection::Options options)
 {
     QPointer<QWidget> where(parent);
-    co_return co_await ask(files, [where, options](host::FileSelection &service, host::FileSelection::Done done) {
+    Ask call = [where, options](host::FileSelection &service, host::FileSelection::Done done) {
         service.chooseFolder(where, options, std::move(done));
-    });
+    };
+    QCoro::Task<std::optional<QString>> asking = ask(files, std::move(call));
+    co_return co_await std::move(asking);
 }
 
 } // namespace vantel::cards
