@@ -97,7 +97,13 @@ std::shared_ptr<RecoveryState> fixture()
 QString driveName(const RecoveryState &s, const QString &id)
 {
     const qsizetype i = indexOf(s.drives, QStringLiteral("drive"), id);
-    return i < 0 ? id : s.drives.at(i).value(QStringLiteral("label")).toString();
+    if (i < 0)
+        return id;
+    const QJsonObject &d = s.drives.at(i);
+    for (const QString &key : {QStringLiteral("name"), QStringLiteral("label")})
+        if (!d.value(key).toString().isEmpty())
+            return d.value(key).toString();
+    return id;
 }
 
 QJsonObject jobDocument(const QString &name, const Job &job)

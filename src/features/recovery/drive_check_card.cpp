@@ -15,6 +15,9 @@
 #include <QFontDatabase>
 #include <QJsonArray>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace vantel {
@@ -61,7 +64,6 @@ DriveCheckCard::Parts DriveCheckCard::makeParts()
     parts.log->setReadOnly(true);
     parts.log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     parts.log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    parts.log->setMaximumHeight(220);
     parts.log->setFrameShape(QFrame::NoFrame);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -226,8 +228,13 @@ void DriveCheckCard::sync()
     m_progress->setVisible(isRunning);
     const bool showLog = !isRunning && m_showLog && !lines.isEmpty();
     m_log->setVisible(showLog);
-    if (showLog && m_log->toPlainText() != lines.join(QLatin1Char('\n')))
+    if (showLog && m_log->toPlainText() != lines.join(QLatin1Char('\n'))) {
         m_log->setPlainText(lines.join(QLatin1Char('\n')));
+        // As high as its lines, at most 220; it scrolls beyond.
+        const int lineHeight = QFontMetrics(m_log->font()).lineSpacing();
+        const int wanted = int(lines.size()) * lineHeight + 2 * int(m_log->document()->documentMargin()) + 8;
+        m_log->setFixedHeight(std::min(wanted, 220));
+    }
     const bool showFound = !isRunning && !showLog && !found.isEmpty();
     m_found->setVisible(showFound);
     if (showFound)

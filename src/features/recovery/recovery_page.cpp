@@ -355,7 +355,7 @@ ChosenDrive RecoveryPage::chosenDrive() const
 
 bool RecoveryPage::emptyShown() const
 {
-    return m_empty->isVisibleTo(const_cast<RecoveryPage *>(this));
+    return m_empty->parentWidget()->isVisibleTo(const_cast<RecoveryPage *>(this));
 }
 
 QString RecoveryPage::emptyText() const
@@ -381,8 +381,9 @@ void RecoveryPage::handDrive()
 void RecoveryPage::syncChooser()
 {
     const bool none = m_drives.isEmpty();
-    m_empty->setVisible(none);
-    m_chooser->setVisible(!none);
+    // The rooms round them, so that the hidden one leaves no gap.
+    m_empty->parentWidget()->setVisible(none);
+    m_chooser->parentWidget()->setVisible(!none);
     m_emptyText->setTextAndTip(m_loaded ? QStringLiteral("No drives were found. Plug in a USB stick, memory card or "
                                                          "USB disk. You can still repair a damaged file below.")
                                         : QStringLiteral("Looking for drives…"));
