@@ -5,6 +5,7 @@
 #include "features/quarantine/quarantine_page.h"
 #include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
+#include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QWidget>
@@ -34,8 +35,17 @@ QWidget *makePage(int index, const PageContext &context)
         return new QuarantinePage(context.client);
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
-    default:
+    case pages::kInternet:
+    case pages::kPrivacy:
+    case pages::kSmartHome:
+    case pages::kCleanup:
+    case pages::kPerformance:
+    case pages::kAccount:
         return emptyPage(index);
+    case pages::kSettings:
+    default:
+        // Every index without a page of its own shows the settings.
+        return new SettingsPage(context.client, context.theme);
     }
 }
 

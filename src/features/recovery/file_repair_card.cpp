@@ -36,9 +36,9 @@ FeatureCardOptions options(QWidget *body, QList<QWidget *> actions)
 
 } // namespace
 
-host::FileSelection::Options FileRepairCard::chooserOptions()
+cards::ChooseOptions FileRepairCard::chooserOptions()
 {
-    host::FileSelection::Options o;
+    cards::ChooseOptions o;
     o.confirmLabel = QStringLiteral("Repair");
     o.filterLabel = QStringLiteral("Documents, zips and pictures");
     o.extensions = {QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("docm"),
@@ -96,10 +96,11 @@ QCoro::Task<bool> FileRepairCard::pick()
     if (m_runner->busy())
         co_return false;
     QPointer<FileRepairCard> self(this);
-    QCoro::Task<std::optional<QString>> choosing = cards::chooseFile(m_files, this, chooserOptions());
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!path || !self || self->m_runner->busy())
+    QCoro::Task<QStringList> choosing = cards::choosePaths(m_files, this, cards::ChooseKind::File, chooserOptions());
+    const QStringList paths = co_await std::move(choosing);
+    if (paths.isEmpty() || !self || self->m_runner->busy())
         co_return false;
+    const std::optional<QString> path = paths.first();
     QPointer<EngineClient> client = m_client;
     const QString file = *path;
     cards::ActionRunner::Action action =

@@ -3,6 +3,7 @@
 // a new copy and leaves the damaged file as it is, and the card shows where the copy went.
 
 #include "kit/widgets/feature_card.h"
+#include "kit/page/file_chooser.h"
 #include "platform/host_services.h"
 
 #include <QJsonObject>
@@ -36,7 +37,7 @@ public:
     QCoro::Task<bool> showCopy();
 
     // What the file chooser is asked with.
-    static host::FileSelection::Options chooserOptions();
+    static cards::ChooseOptions chooserOptions();
 
     const std::optional<QJsonObject> &result() const { return m_result; }
     bool busy() const;

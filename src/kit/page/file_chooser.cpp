@@ -1,9 +1,14 @@
 #include "kit/page/file_chooser.h"
 
+#include "kit/page/dialog_wait.h"
+
+#include "platform/host_services.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
-#include <QStringList>
 
 #include <qcoro/qcorofuture.h>
 
@@ -12,100 +17,101 @@
 namespace vantel::cards {
 
 namespace {
-
-// Qt's own dialog in place of the host's, with the same options.
-class FallbackSelection : public host::FileSelection
+Chooser &testChooser()
 {
-public:
-    void openFiles(QWidget *parent, const Options &options, bool multiple, Done done) override
-    {
-        QFileDialog *dialog = make(parent, options);
-        dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        finish(dialog, std::move(done));
-    }
-    void chooseFolder(QWidget *parent, const Options &options, Done done) override
-    {
-        QFileDialog *dialog = make(parent, options);
+    static Chooser chooser;
+    return chooser;
+}
+} // namespace
+
+void setChooserForTests(Chooser chooser)
+{
+    testChooser() = std::move(chooser);
+}
+
+QCoro::Task<QStringList> choosePaths(QWidget *parent, ChooseKind kind, ChooseOptions options)
+{
+    if (const Chooser &fake = testChooser())
+        co_return fake(kind, options);
+
+    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(options.startFolder.isEmpty() ? QDir::homePath() : options.startFolder);
+    switch (kind) {
+    case ChooseKind::File:
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case ChooseKind::Files:
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case ChooseKind::Folder:
         dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        finish(dialog, std::move(done));
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
-
-private:
-    static QFileDialog *make(QWidget *parent, const Options &options)
-    {
-        auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-        if (!options.initialDirectory.isEmpty())
-            dialog->setDirectory(options.initialDirectory);
-        if (!options.confirmLabel.isEmpty())
-            dialog->setLabelText(QFileDialog::Accept, options.confirmLabel);
-        if (!options.extensions.isEmpty()) {
-            QStringList globs;
-            for (const QString &extension : options.extensions)
-                globs << QStringLiteral("*.") + extension;
-            const QString label = options.filterLabel.isEmpty() ? QStringLiteral("Files") : options.filterLabel;
-            dialog->setNameFilter(label + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')'));
-        }
-        return dialog;
+    if (kind != ChooseKind::Folder && !options.extensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString &extension : options.extensions)
+            patterns << QStringLiteral("*.") + extension;
+        const QString label = options.filterLabel.isEmpty() ? QStringLiteral("Files") : options.filterLabel;
+        dialog->setNameFilter(label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
-    static void finish(QFileDialog *dialog, Done done)
-    {
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-            done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{});
-        });
-        dialog->open();
+    if (!options.confirmLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, options.confirmLabel);
+
+    const int result = co_await waitForDialog(dialog);
+    QStringList chosen;
+    if (dialog) {
+        if (result == QDialog::Accepted)
+            chosen = dialog->selectedFiles();
+        dialog->deleteLater();
     }
-};
+    QStringList absolute;
+    for (const QString &path : chosen)
+        if (QDir::isAbsolutePath(path))
+            absolute << QDir::cleanPath(path);
+    co_return absolute;
+}
 
-using Ask = std::function<void(host::FileSelection &, host::FileSelection::Done)>;
-
-// Waits for the service's answer. The answer may come at once or later; a panel that goes away without one
-// (its window closed) counts as cancelled.
-QCoro::Task<std::optional<QString>> ask(host::FileSelection *files, Ask call)
+QCoro::Task<QStringList> choosePaths(host::FileSelection *files, QWidget *parent, ChooseKind kind,
+                                     ChooseOptions options)
 {
-    FallbackSelection fallback;
-    host::FileSelection &service = files ? *files : static_cast<host::FileSelection &>(fallback);
+    if (!files || testChooser()) {
+        QCoro::Task<QStringList> asking = choosePaths(parent, kind, std::move(options));
+        co_return co_await std::move(asking);
+    }
+    host::FileSelection::Options panel;
+    panel.confirmLabel = options.confirmLabel;
+    panel.initialDirectory = options.startFolder;
+    panel.filterLabel = options.filterLabel;
+    panel.extensions = options.extensions;
+
+    // The service answers at once or later through its callback; the promise lives in the callback only, so a
+    // panel dropped without an answer cancels the wait instead of leaving it hanging.
     auto promise = std::make_shared<QPromise<void>>();
     auto chosen = std::make_shared<QStringList>();
     QFuture<void> answered = promise->future();
     promise->start();
-    call(service, [promise, chosen](const QStringList &paths) {
+    host::FileSelection::Done done = [promise, chosen](const QStringList &paths) {
         if (promise->future().isFinished())
             return;
         *chosen = paths;
         promise->finish();
-    });
-    promise.reset(); // only the service's callback keeps it now; dropping the callback cancels the wait
+    };
+    promise.reset();
+    QPointer<QWidget> where(parent);
+    if (kind == ChooseKind::Folder)
+        files->chooseFolder(where, panel, std::move(done));
+    else
+        files->openFiles(where, panel, kind == ChooseKind::Files, std::move(done));
     co_await answered;
-    if (chosen->isEmpty() || chosen->first().isEmpty())
-        co_return std::nullopt;
-    co_return chosen->first();
-}
 
-} // namespace
-
-QCoro::Task<std::optional<QString>> chooseFile(host::FileSelection *files, QWidget *parent,
-                                               host::FileSelection::Options options)
-{
-    QPointer<QWidget> where(parent);
-    Ask call = [where, options](host::FileSelection &service, host::FileSelection::Done done) {
-        service.openFiles(where, options, false, std::move(done));
-    };
-    QCoro::Task<std::optional<QString>> asking = ask(files, std::move(call));
-    co_return co_await std::move(asking);
-}
-
-QCoro::Task<std::optional<QString>> chooseFolder(host::FileSelection *files, QWidget *parent,
-                                                 host::FileSelection::Options options)
-{
-    QPointer<QWidget> where(parent);
-    Ask call = [where, options](host::FileSelection &service, host::FileSelection::Done done) {
-        service.chooseFolder(where, options, std::move(done));
-    };
-    QCoro::Task<std::optional<QString>> asking = ask(files, std::move(call));
-    co_return co_await std::move(asking);
+    QStringList absolute;
+    for (const QString &path : std::as_const(*chosen))
+        if (QDir::isAbsolutePath(path))
+            absolute << QDir::cleanPath(path);
+    co_return absolute;
 }
 
 } // namespace vantel::cards
