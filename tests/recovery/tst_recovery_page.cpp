@@ -1,6 +1,8 @@
 // The Recovery page and its drive tools against the stand-in engine over loopback HTTP.
 
 #include "../dashboard/card_test_kit.h"
+#include "app/destinations.h"
+#include "app/page_factory.h"
 #include "core/engine/status_controller.h"
 #include "core/platform/open_links.h"
 #include "features/recovery/drive_check_card.h"
@@ -517,6 +519,21 @@ private slots:
         QCOMPARE(card->statusText()->text(),
                  QString("Works with Word, Excel, PowerPoint, OpenDocument, zip, JPEG and PNG files"));
         QVERIFY(cardtest::allPlain(card));
+    }
+
+    // The shell makes the page as page 9 and hands it the host's open panels.
+    void shellMakesPageNine()
+    {
+        Rig r;
+        PageContext context;
+        context.status = &r.controller;
+        context.client = r.f.client.get();
+        context.files = &r.files;
+        std::unique_ptr<QWidget> made(makePage(pages::kRecovery, context));
+        auto *page = qobject_cast<RecoveryPage *>(made.get());
+        QVERIFY(page);
+        QCOMPARE(page->fileSelection(), &r.files);
+        QCOMPARE(page->client(), r.f.client.get());
     }
 
     // The slots for the cards built later, and a tool added there receives the chosen drive.
