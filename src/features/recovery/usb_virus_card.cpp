@@ -152,7 +152,9 @@ QCoro::Task<bool> UsbVirusCard::fix()
         [self, client, id, window]() -> QCoro::Task<> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->fixUsbVirus(id);
-            if (self) {
+            // The toast tells what happened on the drive either way; the card keeps it only while that drive
+            // is still the chosen one.
+            if (self && self->m_drive && driveLetter(*self->m_drive) == id) {
                 self->m_fix = answer;
                 self->m_check.reset();
             }
