@@ -135,6 +135,11 @@ private slots:
         QCOMPARE(choiceTitles(*r.page), (QStringList{"Macintosh HD", "SANDISK*", "KINGSTON", "CAMERA"}));
         QCOMPARE(r.page->driveCheckCard()->checkButton()->shownLabel(), QString("Check and repair"));
         QVERIFY(r.page->usbCard()->checkButton()->isEnabled());
+        // And from the keyboard.
+        QTest::keyClick(r.page->choices().at(2), Qt::Key_Return);
+        QCOMPARE(r.page->chosen(), QString("/Volumes/KINGSTON"));
+        QTest::keyClick(r.page->choices().at(3), Qt::Key_Space);
+        QCOMPARE(r.page->chosen(), QString("/Volumes/CAMERA"));
     }
 
     // [A, B] -> [B] -> []: the chosen drive unplugged moves the choice, then the no-drives text shows. A drive

@@ -17,6 +17,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,6 +129,16 @@ void DriveChoice::leaveEvent(QEvent *event)
     m_hover = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void DriveChoice::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter choose too, not only Space.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void DriveChoice::paintEvent(QPaintEvent *)
