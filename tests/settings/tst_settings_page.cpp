@@ -268,13 +268,14 @@ private slots:
         Rig rig;
         rig.f.engine->clearLog();
         // The first answer is slow; the second change waits for it instead of overtaking it.
-        rig.f.engine->setHook("PUT", QStringLiteral("/settings"), standin::Hook{300, std::nullopt, 1});
+        rig.f.engine->setHook("PUT", QStringLiteral("/settings"), standin::Hook{400, std::nullopt, 1});
         VantelSwitch *toggle = rig.page->settingSwitch(QStringLiteral("quiet_mode"));
         QVERIFY(!toggle->value());
         rig.page->save(QJsonObject{{"quiet_mode", true}});
         rig.page->save(QJsonObject{{"quiet_mode", false}});
-        QTest::qWait(100);
-        QCOMPARE(puts(*rig.f.engine).size(), 1); // one at a time
+        QTRY_COMPARE(puts(*rig.f.engine).size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(puts(*rig.f.engine).size(), 1); // one at a time: the second waits for the slow answer
         QTRY_VERIFY_WITH_TIMEOUT(!rig.page->saving(), 5000);
         QCOMPARE(puts(*rig.f.engine).size(), 2);
         QCOMPARE(rig.page->settingsDocument()->value("quiet_mode"), QJsonValue(false));
