@@ -9,12 +9,13 @@
 #include "kit/page/job_follower.h"
 #include "kit/page/progress_line.h"
 #include "kit/theme/app_theme.h"
-#include "kit/theme/shield_colors.h"
+#include "kit/widgets/glass_panel.h"
 
 #include <QEvent>
 #include <QFontDatabase>
 #include <QJsonArray>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -68,7 +69,10 @@ DriveCheckCard::Parts DriveCheckCard::makeParts()
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     parts.log->setFont(mono);
-    column->addWidget(parts.log);
+    parts.log->viewport()->setAutoFillBackground(false);
+    parts.log->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // On the glass fill.
+    column->addWidget(new GlassPanel(parts.log, QMargins(12, 10, 12, 10)));
     parts.found = new cards::Text(QString(), 13, 400, Ink::Muted);
     parts.found->setObjectName(QStringLiteral("driveCheckFound"));
     column->addWidget(parts.found);
@@ -227,12 +231,14 @@ void DriveCheckCard::sync()
     const QString found = drives::text(current, QStringLiteral("found_folder"));
     m_progress->setVisible(isRunning);
     const bool showLog = !isRunning && m_showLog && !lines.isEmpty();
-    m_log->setVisible(showLog);
+    m_log->parentWidget()->setVisible(showLog);
     if (showLog && m_log->toPlainText() != lines.join(QLatin1Char('\n'))) {
         m_log->setPlainText(lines.join(QLatin1Char('\n')));
         // As high as its lines, at most 220; it scrolls beyond.
         const int lineHeight = QFontMetrics(m_log->font()).lineSpacing();
-        const int wanted = int(lines.size()) * lineHeight + 2 * int(m_log->document()->documentMargin()) + 8;
+        // Room for the lines, the document's margin, the frame and a scroll bar for lines wider than the card.
+        const int wanted = int(lines.size()) * lineHeight + 2 * int(m_log->document()->documentMargin()) +
+                           2 * m_log->frameWidth() + m_log->horizontalScrollBar()->sizeHint().height() + 6;
         m_log->setFixedHeight(std::min(wanted, 220));
     }
     const bool showFound = !isRunning && !showLog && !found.isEmpty();
@@ -243,9 +249,7 @@ void DriveCheckCard::sync()
                                               ".pdf to try opening it."));
     m_body->setVisible(isRunning || showLog || showFound);
     if (showLog) {
-        // The glass fill behind the log.
         QPalette p = m_log->palette();
-        p.setColor(QPalette::Base, ShieldColors::of(this).glass);
         p.setColor(QPalette::Text, AppTheme::of(this).onSurface);
         m_log->setPalette(p);
     }
@@ -256,12 +260,9 @@ void DriveCheckCard::changeEvent(QEvent *event)
     FeatureCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         setDotColor(cards::inkColor(this, m_ink));
-        if (m_log->isVisibleTo(this)) {
-            QPalette p = m_log->palette();
-            p.setColor(QPalette::Base, ShieldColors::of(this).glass);
-            p.setColor(QPalette::Text, AppTheme::of(this).onSurface);
-            m_log->setPalette(p);
-        }
+        QPalette p = m_log->palette();
+        p.setColor(QPalette::Text, AppTheme::of(this).onSurface);
+        m_log->setPalette(p);
     }
 }
 
