@@ -2,6 +2,7 @@
 
 #include "app/destinations.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
@@ -29,6 +30,8 @@ QWidget *makePage(int index, const PageContext &context)
         return new DashboardPage(context.status, context.startScan, context.openInternet, context.open);
     case pages::kScan:
         return new ScanPage(context.scan);
+    case pages::kPrivacy:
+        return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
     case pages::kQuarantine:
@@ -36,7 +39,6 @@ QWidget *makePage(int index, const PageContext &context)
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
     case pages::kInternet:
-    case pages::kPrivacy:
     case pages::kSmartHome:
     case pages::kCleanup:
     case pages::kPerformance:

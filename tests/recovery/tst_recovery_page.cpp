@@ -283,9 +283,10 @@ private slots:
                                                                  {"shortcuts_removed", 2},
                                                                  {"failed", QJsonArray{"a", "b"}}}),
                              1});
-        QVERIFY(testing::await(card->fix()));
+        QVERIFY(!testing::await(card->fix()));
         QTRY_COMPARE(r.toasts->messages(), QStringList{"1 hidden items are back. 2 items couldn't be changed."});
         QCOMPARE(r.toasts->log().first().kind, ToastKind::Error);
+        QCOMPARE(r.toasts->log().first().title, QString("USB drive cleaned"));
         QCOMPARE(r.usbStatus(), QString("Cleaned: 1 items shown again, 2 fake shortcuts removed. Scan the drive on "
                                         "the Scan page to be sure."));
 

@@ -6,7 +6,6 @@
 #include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 #include "kit/widgets/glass_panel.h"
-#include "kit/widgets/vantel_toast.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -147,9 +146,8 @@ QCoro::Task<bool> UsbVirusCard::fix()
     const QString id = driveLetter(*m_drive);
     QPointer<UsbVirusCard> self(this);
     QPointer<EngineClient> client = m_client;
-    QPointer<QWidget> window = this->window();
-    cards::ActionRunner::Action action =
-        [self, client, id, window]() -> QCoro::Task<> {
+    cards::ActionRunner::ActionWithOutcome action =
+        [self, client, id]() -> QCoro::Task<cards::ActionRunner::Outcome> {
             co_await cards::needClient(client);
             const QJsonObject answer = co_await client->fixUsbVirus(id);
             // The toast tells what happened on the drive either way; the card keeps it only while that drive
@@ -159,13 +157,16 @@ QCoro::Task<bool> UsbVirusCard::fix()
                 self->m_check.reset();
             }
             const auto [text, partly] = fixSentence(answer);
-            QWidget *where = self ? static_cast<QWidget *>(self.data()) : window.data();
-            if (where)
-                VantelToast::showToast(where, text, partly ? ToastKind::Error : ToastKind::Success,
-                                       QStringLiteral("USB drive cleaned"));
+            cards::ActionRunner::Outcome outcome;
+            if (partly)
+                outcome.errorText = text; // some items could not be changed
+            else
+                outcome.doneText = text;
+            outcome.title = QStringLiteral("USB drive cleaned");
+            co_return outcome;
         };
     // Named, so that no temporary lives across the suspension.
-    QCoro::Task<bool> running = m_runner->run(std::move(action), cards::ActionOptions{});
+    QCoro::Task<bool> running = m_runner->runWithOutcome(std::move(action), cards::ActionOptions{});
     co_return co_await std::move(running);
 }
 

@@ -36,7 +36,7 @@ public:
 
     // Checks the chosen drive; false when it did not run or the engine failed (its message toasted).
     QCoro::Task<bool> check();
-    // Cleans the chosen drive.
+    // Cleans the chosen drive; false also when some items could not be changed.
     QCoro::Task<bool> fix();
 
     const std::optional<QJsonObject> &lastCheck() const { return m_check; }
