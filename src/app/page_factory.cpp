@@ -1,6 +1,7 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/account/account_page.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
@@ -40,8 +41,9 @@ QWidget *makePage(int index, const PageContext &context)
     case pages::kCleanup:
     case pages::kPerformance:
     case pages::kRecovery:
-    case pages::kAccount:
         return emptyPage(index);
+    case pages::kAccount:
+        return new AccountPage(context.account);
     case pages::kSettings:
     default:
         // Every index without a page of its own shows the settings.
