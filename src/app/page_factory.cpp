@@ -1,6 +1,7 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/account/account_page.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/privacy/privacy_page.h"
@@ -44,8 +45,9 @@ QWidget *makePage(int index, const PageContext &context)
     case pages::kInternet:
     case pages::kSmartHome:
     case pages::kPerformance:
-    case pages::kAccount:
         return emptyPage(index);
+    case pages::kAccount:
+        return new AccountPage(context.account);
     case pages::kSettings:
     default:
         // Every index without a page of its own shows the settings.
