@@ -55,6 +55,7 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("behavior_guard"), true},
                               {QStringLiteral("guard_auto_block"), true},
                               {QStringLiteral("quiet_mode"), false},
+                              {QStringLiteral("auto_clean"), false},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
                               {QStringLiteral("taskbar_pet"), true}};
     s->rules << QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},
@@ -81,6 +82,7 @@ std::shared_ptr<SettingsState> fixture()
 void mirror(Engine &engine, const SettingsState &s)
 {
     engine.status().insert(QStringLiteral("usb_autoscan"), s.settings.value(QStringLiteral("usb_autoscan")));
+    engine.status().insert(QStringLiteral("quiet_mode"), s.settings.value(QStringLiteral("quiet_mode")));
     setStatusPart(engine, QStringLiteral("web"), QStringLiteral("enabled"),
                   s.settings.value(QStringLiteral("web_protection")));
 }

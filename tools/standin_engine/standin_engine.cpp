@@ -286,6 +286,7 @@ void Engine::installRoutes()
     installScanRoutes(*this);
     installProtectionRoutes(*this);
     installCareRoutes(*this);
+    installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);
     installPrivacyRoutes(*this);
