@@ -2,6 +2,7 @@
 
 #include "app/destinations.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/performance/performance_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
 #include "features/threats/threats_page.h"
@@ -31,6 +32,8 @@ QWidget *makePage(int index, const PageContext &context)
         return new ThreatsPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
+    case pages::kPerformance:
+        return new PerformancePage(context.status, context.openCleanup);
     default:
         return emptyPage(index);
     }
