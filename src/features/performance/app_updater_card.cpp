@@ -35,6 +35,20 @@ QString rowKey(const QString &id)
 
 const QString kSecurityKey = QStringLiteral("security fixes");
 
+// One request after another; the first failure stops the rest.
+QCoro::Task<> sendUpdates(QPointer<EngineClient> client, QStringList ids)
+{
+    for (const QString &id : ids) {
+        // An app without an id has no address to send its update to.
+        if (id.trimmed().isEmpty())
+            throw EngineException(
+                QStringLiteral("This app can't be updated from here: the engine gave it no name to update it by."));
+        co_await cards::needClient(client);
+        QCoro::Task<QJsonValue> call = client->updateApp(id);
+        co_await std::move(call);
+    }
+}
+
 } // namespace
 
 QJsonObject AppUpdaterCard::jobsOf(const std::optional<QJsonObject> &doc)
@@ -159,7 +173,8 @@ QCoro::Task<> AppUpdaterCard::load(bool refresh)
     syncButtons();
     try {
         co_await cards::needClient(client);
-        QJsonObject doc = co_await client->appUpdates(refresh);
+        QCoro::Task<QJsonObject> call = client->appUpdates(refresh);
+        QJsonObject doc = co_await std::move(call);
         if (!self)
             co_return;
         m_doc = std::move(doc);
@@ -229,18 +244,9 @@ QCoro::Task<> AppUpdaterCard::update(QStringList ids, bool securityFixes)
         if (self)
             co_await self->load();
     };
-    co_await m_runner->run(
-        [client, ids]() -> QCoro::Task<> {
-            for (const QString &id : ids) {
-                // An app without an id has no address to send its update to.
-                if (id.trimmed().isEmpty())
-                    throw EngineException(QStringLiteral("This app can't be updated from here: the engine gave it "
-                                                         "no name to update it by."));
-                co_await cards::needClient(client);
-                co_await client->updateApp(id);
-            }
-        },
-        std::move(options));
+    cards::ActionRunner::Action action = [client, ids] { return sendUpdates(client, ids); };
+    QCoro::Task<bool> running = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(running);
 }
 
 void AppUpdaterCard::sync()

@@ -32,6 +32,28 @@ QCoro::Task<> waitFor(Ms delay)
     timer.start(delay);
     co_await timer;
 }
+
+QCoro::Task<> mountOne(QPointer<EngineClient> client, int disk, int partition, bool *mounted)
+{
+    co_await cards::needClient(client);
+    QCoro::Task<QJsonValue> call = client->mountVolume(disk, partition);
+    co_await std::move(call);
+    *mounted = true;
+}
+
+} // namespace
+
+// After a mount that went through, the engine needs a moment before the new drive shows in its lists.
+QCoro::Task<> DrivesCard::settleAndLoad(QPointer<DrivesCard> self, Ms settle, bool mounted)
+{
+    if (!mounted)
+        co_return;
+    co_await waitFor(settle);
+    if (self)
+        co_await self->load();
+}
+
+namespace {
 } // namespace
 
 QString DrivesCard::volumeKey(const QJsonObject &volume)
@@ -117,9 +139,11 @@ QCoro::Task<> DrivesCard::load()
     m_refresh->setBusy(true);
     try {
         co_await cards::needClient(client);
-        const QJsonArray drives = co_await client->drives();
+        QCoro::Task<QJsonArray> drivesCall = client->drives();
+        const QJsonArray drives = co_await std::move(drivesCall);
         co_await cards::needClient(client);
-        const QJsonArray unmounted = co_await client->unmountedDrives();
+        QCoro::Task<QJsonArray> unmountedCall = client->unmountedDrives();
+        const QJsonArray unmounted = co_await std::move(unmountedCall);
         if (self) {
             m_drives = mapsIn(drives);
             m_unmounted = mapsIn(unmounted);
@@ -151,21 +175,14 @@ QCoro::Task<> DrivesCard::mount(QJsonObject volume)
     options.doneText = QStringLiteral("Windows is asking for your permission to mount this drive.");
     // The volume stays in its mounting state through the reload after a mount that went through.
     bool mounted = false;
-    options.reload = [self, settle, &mounted]() -> QCoro::Task<> {
-        if (!mounted)
-            co_return;
-        co_await waitFor(settle);
-        if (self)
-            co_await self->load();
+    options.reload = [self, settle, &mounted] { return settleAndLoad(self, settle, mounted); };
+    const int disk = volume.value(QStringLiteral("disk_number")).toInt();
+    const int partition = volume.value(QStringLiteral("partition_number")).toInt();
+    cards::ActionRunner::Action action = [client, disk, partition, &mounted] {
+        return mountOne(client, disk, partition, &mounted);
     };
-    co_await m_runner->run(
-        [client, volume, &mounted]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            co_await client->mountVolume(volume.value(QStringLiteral("disk_number")).toInt(),
-                                         volume.value(QStringLiteral("partition_number")).toInt());
-            mounted = true;
-        },
-        std::move(options));
+    QCoro::Task<bool> running = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(running);
     if (!self)
         co_return;
     m_mounting.remove(key);

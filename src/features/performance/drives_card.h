@@ -72,6 +72,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QCoro::Task<> settleAndLoad(QPointer<DrivesCard> self, Ms settle, bool mounted);
     void sync();
     void syncMounting();
     QWidget *driveRow(const QJsonObject &drive);

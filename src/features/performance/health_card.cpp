@@ -180,22 +180,22 @@ QString boostSummary(const QJsonObject &answer)
 QCoro::Task<QJsonObject> callOptimize(QPointer<EngineClient> client)
 {
     co_await cards::needClient(client);
-    co_return co_await client->optimizeNow();
+    QCoro::Task<QJsonObject> call = client->optimizeNow();
+    co_return co_await std::move(call);
 }
 
 QCoro::Task<QJsonObject> callBoost(QPointer<EngineClient> client)
 {
     co_await cards::needClient(client);
-    co_return co_await client->quickBoost();
+    QCoro::Task<QJsonObject> call = client->quickBoost();
+    co_return co_await std::move(call);
 }
 
 QCoro::Task<> callCancel(QPointer<EngineClient> client, bool boost)
 {
     co_await cards::needClient(client);
-    if (boost)
-        co_await client->cancelBoost();
-    else
-        co_await client->cancelOptimize();
+    QCoro::Task<QJsonValue> call = boost ? client->cancelBoost() : client->cancelOptimize();
+    co_await std::move(call);
 }
 
 std::function<QCoro::Task<QJsonObject>()> optimizeTask(QPointer<EngineClient> client)
@@ -216,6 +216,39 @@ std::function<QCoro::Task<>()> optimizeCancel(QPointer<EngineClient> client)
 std::function<QCoro::Task<>()> boostCancel(QPointer<EngineClient> client)
 {
     return [client] { return callCancel(client, true); };
+}
+
+// The job in the progress dialog over the card; it shows the job's failure itself.
+QCoro::Task<> progressDialog(QPointer<HealthCard> card, QPointer<EngineClient> client, bool boost,
+                             RocketTimings timings)
+{
+    co_await cards::needClient(client);
+    if (!card)
+        co_return;
+    if (boost) {
+        QCoro::Task<std::optional<QJsonObject>> dialog =
+            showRocketProgress(card.data(), QStringLiteral("Boosting your Mac"), boostSteps(), boostTask(client),
+                               boostSummary, boostCancel(client), std::move(timings));
+        co_await std::move(dialog);
+    } else {
+        QCoro::Task<std::optional<QJsonObject>> dialog =
+            showRocketProgress(card.data(), QStringLiteral("Optimising your Mac"), optimizeSteps(),
+                               optimizeTask(client), optimizeSummary, optimizeCancel(client), std::move(timings));
+        co_await std::move(dialog);
+    }
+}
+
+QCoro::Task<> reloadIfThere(QPointer<HealthCard> card)
+{
+    if (card)
+        co_await card->reload();
+}
+
+QCoro::Task<> saveSetting(QPointer<EngineClient> client, QJsonObject change)
+{
+    co_await cards::needClient(client);
+    QCoro::Task<QJsonObject> call = client->saveSettings(change);
+    co_await std::move(call);
 }
 
 } // namespace
@@ -435,12 +468,14 @@ QCoro::Task<> HealthCard::reload()
 
 QCoro::Task<> HealthCard::optimize()
 {
-    co_await runJob(false);
+    QCoro::Task<> job = runJob(false);
+    co_await std::move(job);
 }
 
 QCoro::Task<> HealthCard::boost()
 {
-    co_await runJob(true);
+    QCoro::Task<> job = runJob(true);
+    co_await std::move(job);
 }
 
 QCoro::Task<> HealthCard::runJob(bool boost)
@@ -450,23 +485,12 @@ QCoro::Task<> HealthCard::runJob(bool boost)
     const RocketTimings timings = m_timings;
     cards::ActionOptions options;
     options.key = QStringLiteral("job");
-    options.reload = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->reload();
+    options.reload = [self] { return reloadIfThere(self); };
+    cards::ActionRunner::Action action = [self, client, boost, timings] {
+        return progressDialog(self, client, boost, timings);
     };
-    co_await m_jobs->run(
-        [self, client, boost, timings]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            if (!self)
-                co_return;
-            if (boost)
-                co_await showRocketProgress(self.data(), QStringLiteral("Boosting your Mac"), boostSteps(),
-                                            boostTask(client), boostSummary, boostCancel(client), timings);
-            else
-                co_await showRocketProgress(self.data(), QStringLiteral("Optimising your Mac"), optimizeSteps(),
-                                            optimizeTask(client), optimizeSummary, optimizeCancel(client), timings);
-        },
-        std::move(options));
+    QCoro::Task<bool> running = m_jobs->run(std::move(action), std::move(options));
+    co_await std::move(running);
 }
 
 QCoro::Task<> HealthCard::setAutoClean(bool value)
@@ -478,12 +502,11 @@ QCoro::Task<> HealthCard::setAutoClean(bool value)
     cards::ActionOptions options;
     options.key = QStringLiteral("auto_clean %1").arg(++m_saves);
     options.exclusive = false;
-    const bool saved = co_await m_saving->run(
-        [client, change = oneSetting(QStringLiteral("auto_clean"), value)]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            co_await client->saveSettings(change);
-        },
-        std::move(options));
+    cards::ActionRunner::Action action = [client, change = oneSetting(QStringLiteral("auto_clean"), value)] {
+        return saveSetting(client, change);
+    };
+    QCoro::Task<bool> saving = m_saving->run(std::move(action), std::move(options));
+    const bool saved = co_await std::move(saving);
     // A failed save puts the switch back, so it never shows a setting the engine does not have.
     if (!saved && self) {
         m_autoClean = !value;

@@ -22,6 +22,21 @@ using cards::Ink;
 using cards::Text;
 using namespace performance;
 
+namespace {
+QCoro::Task<> switchPlan(QPointer<EngineClient> client, QString guid)
+{
+    co_await cards::needClient(client);
+    QCoro::Task<QJsonValue> call = client->setPowerPlan(guid);
+    co_await std::move(call);
+}
+
+QCoro::Task<> loadIfThere(QPointer<PowerCard> card)
+{
+    if (card)
+        co_await card->load();
+}
+} // namespace
+
 // ---- PlanRow ----
 
 PlanRow::PlanRow(const QJsonObject &plan, QWidget *parent) : QAbstractButton(parent), m_plan(plan)
@@ -171,7 +186,8 @@ QCoro::Task<> PowerCard::load()
     QPointer<EngineClient> client = m_client;
     try {
         co_await cards::needClient(client);
-        QJsonObject doc = co_await client->powerPlans();
+        QCoro::Task<QJsonObject> call = client->powerPlans();
+        QJsonObject doc = co_await std::move(call);
         if (!self)
             co_return;
         m_doc = std::move(doc);
@@ -201,16 +217,10 @@ QCoro::Task<> PowerCard::set(QString guid, QString name)
     cards::ActionOptions options;
     options.key = QStringLiteral("plan");
     options.doneText = QStringLiteral("Switched to %1.").arg(name);
-    options.reload = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->load();
-    };
-    co_await m_runner->run(
-        [client, guid]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            co_await client->setPowerPlan(guid);
-        },
-        std::move(options));
+    options.reload = [self] { return loadIfThere(self); };
+    cards::ActionRunner::Action action = [client, guid] { return switchPlan(client, guid); };
+    QCoro::Task<bool> running = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(running);
 }
 
 void PowerCard::sync()

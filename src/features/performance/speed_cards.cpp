@@ -63,6 +63,19 @@ QString toggledText(const QJsonObject &app, bool on)
     return labelOf(app) + QStringLiteral(" won't start with macOS. Your Mac will start faster.");
 }
 
+QCoro::Task<> closeOne(QPointer<EngineClient> client, QString name)
+{
+    co_await cards::needClient(client);
+    QCoro::Task<QJsonValue> call = client->closeApp(name);
+    co_await std::move(call);
+}
+
+QCoro::Task<> loadIfThere(QPointer<SpeedCards> cards)
+{
+    if (cards)
+        co_await cards->load();
+}
+
 } // namespace
 
 // ---- SpeedGauge ----
@@ -323,7 +336,8 @@ QCoro::Task<> SpeedCards::refreshOverview()
     QPointer<EngineClient> client = m_client;
     try {
         co_await cards::needClient(client);
-        QJsonObject overview = co_await client->speedOverview();
+        QCoro::Task<QJsonObject> call = client->speedOverview();
+        QJsonObject overview = co_await std::move(call);
         if (!self)
             co_return;
         m_overview = std::move(overview);
@@ -344,14 +358,11 @@ QCoro::Task<> SpeedCards::setQuiet(bool value)
     cards::ActionOptions options;
     options.key = QStringLiteral("quiet %1").arg(++m_presses);
     options.exclusive = false;
-    const bool saved = co_await m_runner->run(
-        [self, client, change = oneSetting(QStringLiteral("quiet_mode"), value)]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            co_await client->saveSettings(change);
-            if (self)
-                co_await self->refreshOverview();
-        },
-        std::move(options));
+    cards::ActionRunner::Action action = [self, client, change = oneSetting(QStringLiteral("quiet_mode"), value)] {
+        return saveQuiet(self, client, change);
+    };
+    QCoro::Task<bool> saving = m_runner->run(std::move(action), std::move(options));
+    const bool saved = co_await std::move(saving);
     if (!saved && self && m_overview) {
         m_overview->insert(QStringLiteral("quiet_mode"), !value);
         sync();
@@ -362,25 +373,20 @@ QCoro::Task<> SpeedCards::close(QString name)
 {
     QPointer<SpeedCards> self(this);
     QPointer<EngineClient> client = m_client;
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Close %1?").arg(name), QStringLiteral("Anything you haven't saved in it will be lost."),
-        QStringLiteral("Close it"));
+    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(this, QStringLiteral("Close %1?").arg(name),
+                                                         QStringLiteral("Anything you haven't saved in it will be lost."),
+                                                         QStringLiteral("Close it"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     cards::ActionOptions options;
     options.key = QStringLiteral("close %1").arg(++m_presses);
     options.exclusive = false;
     options.doneText = QStringLiteral("%1 is closed.").arg(name);
-    options.reload = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->load();
-    };
-    co_await m_runner->run(
-        [client, name]() -> QCoro::Task<> {
-            co_await cards::needClient(client);
-            co_await client->closeApp(name);
-        },
-        std::move(options));
+    options.reload = [self] { return loadIfThere(self); };
+    cards::ActionRunner::Action action = [client, name] { return closeOne(client, name); };
+    QCoro::Task<bool> running = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(running);
 }
 
 QCoro::Task<> SpeedCards::toggleStartup(QJsonObject app, bool value)
@@ -390,21 +396,39 @@ QCoro::Task<> SpeedCards::toggleStartup(QJsonObject app, bool value)
     cards::ActionOptions options;
     options.key = QStringLiteral("startup %1").arg(++m_presses);
     options.exclusive = false;
-    co_await m_runner->runWithOutcome(
-        [self, client, app, value]() -> QCoro::Task<cards::ActionRunner::Outcome> {
-            co_await cards::needClient(client);
-            co_await client->setStartupApp(app, value);
-            if (self && self->m_startup) {
-                for (QJsonObject &entry : *self->m_startup)
-                    if (entry == app) {
-                        entry.insert(QStringLiteral("enabled"), value);
-                        break;
-                    }
-                self->sync();
+    cards::ActionRunner::ActionWithOutcome action = [self, client, app, value] {
+        return toggleOne(self, client, app, value);
+    };
+    QCoro::Task<bool> running = m_runner->runWithOutcome(std::move(action), std::move(options));
+    co_await std::move(running);
+}
+
+QCoro::Task<> SpeedCards::saveQuiet(QPointer<SpeedCards> self, QPointer<EngineClient> client, QJsonObject change)
+{
+    co_await cards::needClient(client);
+    QCoro::Task<QJsonObject> call = client->saveSettings(change);
+    co_await std::move(call);
+    if (self)
+        co_await self->refreshOverview();
+}
+
+QCoro::Task<cards::ActionRunner::Outcome> SpeedCards::toggleOne(QPointer<SpeedCards> self,
+                                                                QPointer<EngineClient> client, QJsonObject app,
+                                                                bool value)
+{
+    co_await cards::needClient(client);
+    QCoro::Task<QJsonValue> call = client->setStartupApp(app, value);
+    co_await std::move(call);
+    // The list is not read again: the entry takes the new value.
+    if (self && self->m_startup) {
+        for (QJsonObject &entry : *self->m_startup)
+            if (entry == app) {
+                entry.insert(QStringLiteral("enabled"), value);
+                break;
             }
-            co_return cards::ActionRunner::Outcome{toggledText(app, value), std::nullopt};
-        },
-        std::move(options));
+        self->sync();
+    }
+    co_return cards::ActionRunner::Outcome{toggledText(app, value), std::nullopt};
 }
 
 void SpeedCards::sync()

@@ -4,6 +4,7 @@
 // of which can be closed.
 
 #include "core/engine/engine_client.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QJsonObject>
@@ -98,6 +99,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QCoro::Task<> saveQuiet(QPointer<SpeedCards> self, QPointer<EngineClient> client, QJsonObject change);
+    static QCoro::Task<cards::ActionRunner::Outcome> toggleOne(QPointer<SpeedCards> self,
+                                                               QPointer<EngineClient> client, QJsonObject app,
+                                                               bool value);
     void sync();
     void syncStartup();
     void syncQuiet();

@@ -14,14 +14,22 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 {
 }
 
+namespace {
+// The action as one with an outcome. A plain function that owns its copy of the action: with GCC 12 a coroutine
+// lambda made inside another coroutine, or a temporary inside a co_await expression, can be destroyed twice, which
+// breaks anything with a destructor (a QPointer, a list) it holds.
+QCoro::Task<ActionRunner::Outcome> withoutOutcome(ActionRunner::Action action)
+{
+    co_await action();
+    co_return ActionRunner::Outcome{};
+}
+} // namespace
+
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    co_return co_await runWithOutcome(
-        [action = std::move(action)]() -> QCoro::Task<Outcome> {
-            co_await action();
-            co_return Outcome{};
-        },
-        std::move(options));
+    ActionWithOutcome wrapped = [action = std::move(action)]() { return withoutOutcome(action); };
+    QCoro::Task<bool> running = runWithOutcome(std::move(wrapped), std::move(options));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)
