@@ -512,6 +512,7 @@ QWidget *SpeedCards::heavyRow()
     auto *name = new Text(QString(), 13.5, 600);
     name->setObjectName(QStringLiteral("heavyName"));
     name->setOneLine();
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     h->addWidget(name, 0, Qt::AlignVCenter);
     auto *count = new Text(QString(), 13, 500, Ink::Muted);
     count->setObjectName(QStringLiteral("heavyCount"));
