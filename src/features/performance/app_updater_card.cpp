@@ -316,6 +316,7 @@ void AppUpdaterCard::sync()
             const QJsonObject app = apps.at(i);
             QWidget *row = appRow(app, jobs.value(textIn(app, QStringLiteral("id"))).toObject());
             m_rowsLayout->addWidget(row);
+            row->show();
             m_rows << row;
         }
     }

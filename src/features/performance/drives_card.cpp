@@ -244,11 +244,13 @@ void DrivesCard::sync()
     for (const QJsonObject &d : drives) {
         QWidget *row = driveRow(d);
         m_rows->addWidget(row);
+        row->show();
         m_driveRows << row;
     }
     for (const QJsonObject &v : volumes) {
         QWidget *row = volumeRow(v);
         m_rows->addWidget(row);
+        row->show();
         m_volumeRows << row;
     }
     m_shownDrives = drives;

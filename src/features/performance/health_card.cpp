@@ -559,6 +559,7 @@ void HealthCard::rebuildIssues(const QList<QJsonObject> &issues)
     for (const QJsonObject &issue : issues) {
         QWidget *row = issueRow(issue);
         m_issues->addWidget(row);
+        row->show();
         m_issueRows << row;
     }
     m_shownIssues = issues;

@@ -297,6 +297,7 @@ void PowerCard::sync()
             });
         }
         m_rows->addWidget(row);
+        row->show();
         m_planRows << row;
         if (previous && row->focusPolicy() != Qt::NoFocus)
             QWidget::setTabOrder(previous, row);

@@ -46,6 +46,7 @@ void fitRows(QVBoxLayout *layout, QList<QWidget *> &rows, qsizetype count, const
     while (rows.size() < count) {
         QWidget *row = make();
         layout->addWidget(row);
+        row->show(); // at once, not on the next turn of the event loop
         rows << row;
     }
     while (rows.size() > count) {

@@ -4,6 +4,7 @@
 // of which can be closed.
 
 #include "core/engine/engine_client.h"
+#include "core/engine/status_controller.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
