@@ -3,8 +3,10 @@
 #include "app/destinations.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/performance/performance_page.h"
+#include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
+#include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QWidget>
@@ -28,14 +30,24 @@ QWidget *makePage(int index, const PageContext &context)
         return new DashboardPage(context.status, context.startScan, context.openInternet, context.open);
     case pages::kScan:
         return new ScanPage(context.scan);
+    case pages::kPrivacy:
+        return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
     case pages::kPerformance:
         return new PerformancePage(context.status, context.openCleanup);
-    default:
+    case pages::kInternet:
+    case pages::kSmartHome:
+    case pages::kCleanup:
+    case pages::kRecovery:
+    case pages::kAccount:
         return emptyPage(index);
+    case pages::kSettings:
+    default:
+        // Every index without a page of its own shows the settings.
+        return new SettingsPage(context.client, context.theme);
     }
 }
 

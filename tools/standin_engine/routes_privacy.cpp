@@ -29,7 +29,11 @@ std::shared_ptr<PrivacyState> fixture()
     s->tools << QJsonObject{{QStringLiteral("pid"), 4410},
                             {QStringLiteral("name"), QStringLiteral("AnyDesk")},
                             {QStringLiteral("process"), QStringLiteral("AnyDesk")},
-                            {QStringLiteral("peers"), QJsonArray{}}};
+                            {QStringLiteral("peers"), QJsonArray{}}}
+             << QJsonObject{{QStringLiteral("pid"), 5120},
+                            {QStringLiteral("name"), QStringLiteral("TeamViewer")},
+                            {QStringLiteral("process"), QStringLiteral("TeamViewer")},
+                            {QStringLiteral("peers"), QJsonArray{QStringLiteral("203.0.113.24")}}};
     s->uses << QJsonObject{{QStringLiteral("device"), QStringLiteral("camera")},
                            {QStringLiteral("app"), QStringLiteral("zoom.us")},
                            {QStringLiteral("path"), QStringLiteral("/Applications/zoom.us.app")},
@@ -60,6 +64,15 @@ std::shared_ptr<PrivacyState> fixture()
                                              QStringLiteral("Change your search settings")}},
                                  {QStringLiteral("access"), QStringLiteral("all_sites")},
                                  {QStringLiteral("risk"), QStringLiteral("high")}}
+                  << QJsonObject{{QStringLiteral("browser"), QStringLiteral("brave")},
+                                 {QStringLiteral("profile"), QStringLiteral("Work")},
+                                 {QStringLiteral("id"), QStringLiteral("passwordkeeperbraveabcdefghijk")},
+                                 {QStringLiteral("name"), QStringLiteral("Password Keeper")},
+                                 {QStringLiteral("enabled"), false},
+                                 {QStringLiteral("from_store"), true},
+                                 {QStringLiteral("abilities"), QJsonArray{QStringLiteral("Read and change data on passwordkeeper.example")}},
+                                 {QStringLiteral("access"), QStringLiteral("full")},
+                                 {QStringLiteral("risk"), QStringLiteral("low")}}
                   << QJsonObject{{QStringLiteral("browser"), QStringLiteral("firefox")},
                                  {QStringLiteral("id"), QStringLiteral("guard@vantel.example")},
                                  {QStringLiteral("name"), QStringLiteral("Vantel Web Guard")},

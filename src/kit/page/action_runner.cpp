@@ -14,22 +14,20 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 {
 }
 
-namespace {
-// The action as one with an outcome. A plain function that owns its copy of the action: with GCC 12 a coroutine
-// lambda made inside another coroutine, or a temporary inside a co_await expression, can be destroyed twice, which
-// breaks anything with a destructor (a QPointer, a list) it holds.
-QCoro::Task<ActionRunner::Outcome> withoutOutcome(ActionRunner::Action action)
+void ActionRunner::setStatusController(StatusController *status)
 {
-    co_await action();
-    co_return ActionRunner::Outcome{};
+    m_status = status;
 }
-} // namespace
 
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    ActionWithOutcome wrapped = [action = std::move(action)]() { return withoutOutcome(action); };
-    QCoro::Task<bool> running = runWithOutcome(std::move(wrapped), std::move(options));
-    co_return co_await std::move(running);
+    // Named before the await: g++ 12 destroys a temporary closure inside a co_await expression twice.
+    ActionWithOutcome wrapped = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+        co_await action();
+        co_return Outcome{};
+    };
+    const bool ok = co_await runWithOutcome(std::move(wrapped), std::move(options));
+    co_return ok;
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)
@@ -50,12 +48,12 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
     try {
         const Outcome outcome = co_await action();
         if (outcome.errorText) {
-            toasts.error(*outcome.errorText);
+            toasts.error(*outcome.errorText, outcome.title);
         } else {
             ok = true;
             const QString text = outcome.doneText.value_or(options.doneText);
             if (!text.isEmpty())
-                toasts.success(text, options.doneTitle);
+                toasts.success(text, outcome.title ? outcome.title : options.doneTitle);
         }
     } catch (const EngineException &error) {
         toasts.error(error.message());
