@@ -429,7 +429,9 @@ QCoro::Task<cards::ActionRunner::Outcome> SpeedCards::toggleOne(QPointer<SpeedCa
             }
         self->sync();
     }
-    co_return cards::ActionRunner::Outcome{toggledText(app, value), std::nullopt};
+    cards::ActionRunner::Outcome outcome;
+    outcome.doneText = toggledText(app, value);
+    co_return outcome;
 }
 
 void SpeedCards::sync()
