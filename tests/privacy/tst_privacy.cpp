@@ -79,6 +79,16 @@ struct PageRig
 
     explicit PageRig(bool show = true)
     {
+        // AnyDesk running alone, TeamViewer in a session.
+        struct Seeder : EngineClient
+        {
+            using EngineClient::EngineClient;
+            QCoro::Task<QJsonValue> put(QJsonObject tools) { return send("PUT", QStringLiteral("/standin/remote"), tools); }
+        };
+        Seeder seeder(f.url());
+        testing::await(seeder.put(QJsonObject{
+            {"tools", QJsonArray{QJsonObject{{"pid", 4410}, {"name", "AnyDesk"}, {"peers", QJsonArray{}}},
+                                 QJsonObject{{"pid", 5120}, {"name", "TeamViewer"}, {"peers", QJsonArray{"203.0.113.24"}}}}}}));
         status = std::make_unique<StatusController>(f.client.get());
         page = std::make_unique<PrivacyPage>(status.get());
         page->resize(1000, 800);

@@ -33,7 +33,7 @@ std::shared_ptr<PrivacyState> fixture()
              << QJsonObject{{QStringLiteral("pid"), 5120},
                             {QStringLiteral("name"), QStringLiteral("TeamViewer")},
                             {QStringLiteral("process"), QStringLiteral("TeamViewer")},
-                            {QStringLiteral("peers"), QJsonArray{QStringLiteral("203.0.113.24")}}};
+                            {QStringLiteral("peers"), QJsonArray{}}};
     s->uses << QJsonObject{{QStringLiteral("device"), QStringLiteral("camera")},
                            {QStringLiteral("app"), QStringLiteral("zoom.us")},
                            {QStringLiteral("path"), QStringLiteral("/Applications/zoom.us.app")},
@@ -164,6 +164,15 @@ void installPrivacyRoutes(Engine &engine)
     auto s = fixture();
     syncTools(engine, *s);
 
+    // For tests and screens: the remote-control tools replaced (a tool with peers is in a session).
+    engine.route("PUT", QStringLiteral("/standin/remote"), [&engine, s](const Request &r) {
+        s->tools.clear();
+        for (const QJsonValue &tool : r.json().value(QStringLiteral("tools")).toArray())
+            if (tool.isObject())
+                s->tools << tool.toObject();
+        syncTools(engine, *s);
+        return ok();
+    });
     engine.route("GET", QStringLiteral("/guard/remote"), [s](const Request &) {
         return Reply::json(QJsonObject{{QStringLiteral("tools"), arrayOf(s->tools)}});
     });
