@@ -219,6 +219,7 @@ private slots:
         // The stand-in's security updates: Firefox, Chrome (updates itself) and VLC.
         QCOMPARE(c.card->securityButton()->label(), QStringLiteral("Update all security fixes (2)"));
         c.f.engine->setHook("POST", "/apps/updates/org.mozilla.firefox", {150, std::nullopt, 1});
+        c.f.engine->setHook("GET", "/apps/updates", {300, std::nullopt, 1});
         c.card->securityButton()->click();
         // Not again while its requests are on their way.
         QVERIFY(c.card->securityButton()->busy());
@@ -226,6 +227,8 @@ private slots:
         QTRY_COMPARE(c.posts(), (QStringList{"POST /apps/updates/org.mozilla.firefox {}",
                                              "POST /apps/updates/org.videolan.vlc {}"}));
         QTRY_COMPARE(toasts.messages(), QStringList{"Updating 2 apps, one after another."});
+        // Nor while the list is read again after them.
+        QVERIFY(!c.card->securityButton()->actionable());
         // The jobs run: the button stays disabled until they end; other rows' buttons stay enabled.
         QTRY_VERIFY(AppUpdaterCard::anyRunning(*c.card->document()));
         QVERIFY(!c.card->securityButton()->isEnabled());

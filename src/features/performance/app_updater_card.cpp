@@ -237,6 +237,12 @@ QCoro::Task<> AppUpdaterCard::update(QStringList ids, bool securityFixes)
     QPointer<EngineClient> client = m_client;
     cards::ActionOptions options;
     options.key = securityFixes ? kSecurityKey : rowKey(ids.join(QLatin1Char(' ')));
+    // The same sequence is not started twice, also while the load after it is still reading the new jobs.
+    if (m_sending.contains(options.key))
+        co_return;
+    const QString key = options.key;
+    m_sending.insert(key);
+    syncButtons();
     options.exclusive = false;
     options.doneText = ids.size() == 1 ? QStringLiteral("Updating %1.").arg(ids.first())
                                        : QStringLiteral("Updating %1 apps, one after another.").arg(ids.size());
@@ -247,6 +253,10 @@ QCoro::Task<> AppUpdaterCard::update(QStringList ids, bool securityFixes)
     cards::ActionRunner::Action action = [client, ids] { return sendUpdates(client, ids); };
     QCoro::Task<bool> running = m_runner->run(std::move(action), std::move(options));
     co_await std::move(running);
+    if (!self)
+        co_return;
+    m_sending.remove(key);
+    syncButtons();
 }
 
 void AppUpdaterCard::sync()
@@ -413,10 +423,10 @@ void AppUpdaterCard::syncButtons()
     m_check->setBusy(m_busy, QStringLiteral("Checking…"));
     // Not while a job runs, and not again while its own requests are on their way.
     m_security->setEnabled(!(m_doc && anyRunning(*m_doc)));
-    m_security->setBusy(m_runner->busy(kSecurityKey), QStringLiteral("Starting updates…"));
+    m_security->setBusy(m_sending.contains(kSecurityKey), QStringLiteral("Starting updates…"));
     for (QWidget *row : std::as_const(m_rows))
         if (auto *button = row->findChild<ActionButton *>(QStringLiteral("updateButton")))
-            button->setBusy(m_runner->busy(rowKey(button->property("appId").toString())),
+            button->setBusy(m_sending.contains(rowKey(button->property("appId").toString())),
                             QStringLiteral("Updating…"));
 }
 

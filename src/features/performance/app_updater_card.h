@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -93,6 +94,8 @@ private:
     cards::Ink m_statusInk = cards::Ink::Accent;
     bool m_warningTile = false;
     QJsonObject m_shownRows;
+    // Sequences on their way, from the first request to the end of the load after the last one.
+    QSet<QString> m_sending;
 
     cards::ActionRunner *m_runner;
     cards::JobFollower *m_follower;
