@@ -19,8 +19,8 @@ namespace {
 
 QJsonObject app(const QString &id, bool security = false, const QString &source = QStringLiteral("Homebrew"))
 {
-    return {{"id", id}, {"name", "App " + id}, {"version", "1.0"}, {"available", "2.0"}, {"source", source},
-            {"security", security}};
+    return {{"id", id},           {"name", "App " + id}, {"version", "1.0"},
+            {"available", "2.0"}, {"source", source},    {"security", security}};
 }
 
 QJsonObject doc(const QList<QJsonObject> &apps, const QJsonObject &jobs = {})
@@ -94,11 +94,14 @@ private slots:
         QTest::newRow("one security")
             << doc({app("a", true), app("b")}) << "1 update fixes security holes" << int(Ink::Warning) << true
             << QStringList{"Update", "Update", "Update all security fixes (1)", "Check again"} << 2;
-        // An app that updates itself counts as a security update but is not part of the security fixes button.
+        // An app that updates itself counts as a security update but is not part of the security fixes
+        // button.
         QTest::newRow("security fixes skip apps that update themselves")
             << doc({app("app--self", true), app("b", true), app("c", true)}) << "3 updates fix security holes"
             << int(Ink::Warning) << true
-            << QStringList{"Open to update", "Update", "Update", "Update all security fixes (2)", "Check again"} << 3;
+            << QStringList{"Open to update", "Update", "Update", "Update all security fixes (2)",
+                           "Check again"}
+            << 3;
         QTest::newRow("only self-updating security")
             << doc({app("app--self", true)}) << "1 update fixes security holes" << int(Ink::Warning) << true
             << QStringList{"Open to update", "Check again"} << 1;
@@ -106,14 +109,16 @@ private slots:
             << QJsonObject{{"supported", false}, {"error", "Homebrew is not installed."}}
             << "Homebrew is not installed." << int(Ink::Muted) << false << QStringList{} << 0;
         QTest::newRow("unsupported without error")
-            << QJsonObject{{"supported", false}, {"apps", QJsonArray{app("a")}}} << "Not available on this system"
-            << int(Ink::Muted) << false << QStringList{} << 0;
+            << QJsonObject{{"supported", false}, {"apps", QJsonArray{app("a")}}}
+            << "Not available on this system" << int(Ink::Muted) << false << QStringList{} << 0;
         QTest::newRow("supported missing counts as supported")
-            << QJsonObject{{"apps", QJsonArray{app("a")}}} << "1 updates available" << int(Ink::Accent) << false
-            << QStringList{"Update", "Check again"} << 1;
+            << QJsonObject{{"apps", QJsonArray{app("a")}}} << "1 updates available" << int(Ink::Accent)
+            << false << QStringList{"Update", "Check again"} << 1;
         QTest::newRow("job states on the rows")
             << doc({app("r"), app("d"), app("f"), app("app--o")},
-                   {{"r", job("running")}, {"d", job("done", "d is up to date.")}, {"f", job("failed", "Disk full.")},
+                   {{"r", job("running")},
+                    {"d", job("done", "d is up to date.")},
+                    {"f", job("failed", "Disk full.")},
                     {"app--o", job("done", "Opened so it can update itself.")}})
             << "4 updates available" << int(Ink::Accent) << false << QStringList{"Retry", "Check again"} << 4;
     }
@@ -136,8 +141,9 @@ private slots:
         Card c;
         QJsonObject withWhy = app("w", true, "");
         withWhy.insert("why", "Closes a hole.");
-        c.makeAndLoad(doc({withWhy, app("f"), app("app--o")},
-                          {{"f", job("failed", "Disk full.")}, {"app--o", job("done", "Opened it for you.")}}));
+        c.makeAndLoad(
+            doc({withWhy, app("f"), app("app--o")},
+                {{"f", job("failed", "Disk full.")}, {"app--o", job("done", "Opened it for you.")}}));
         QCOMPARE(cardtest::texts(c.card->rowOf("w"), "appVersion"), QStringList{"1.0 → 2.0"});
         QCOMPARE(cardtest::texts(c.card->rowOf("f"), "appVersion"), QStringList{"1.0 → 2.0 · from Homebrew"});
         QCOMPARE(cardtest::texts(c.card->rowOf("w"), "appWhy"), QStringList{"Closes a hole."});
@@ -304,8 +310,9 @@ private slots:
         for (const cardtest::ShownToast &t : toasts.log().mid(1))
             endings << qMakePair(t.title, t.message);
         std::sort(endings.begin(), endings.end());
-        QCOMPARE(endings, (QList<QPair<QString, QString>>{{"Update failed", "Spotify is open. Quit it, then try again."},
-                                                          {"Updated", "org.mozilla.firefox is up to date."}}));
+        QCOMPARE(endings, (QList<QPair<QString, QString>>{
+                              {"Update failed", "Spotify is open. Quit it, then try again."},
+                              {"Updated", "org.mozilla.firefox is up to date."}}));
         // The watch stops with the last running job; the failed row offers Retry with the message.
         QTRY_VERIFY(!c.card->follower()->following());
         QCOMPARE(c.rowButton("com.spotify.client")->label(), QStringLiteral("Retry"));

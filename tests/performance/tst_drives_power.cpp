@@ -19,8 +19,14 @@ namespace {
 
 QJsonObject drive(const QString &name, double used, const QJsonValue &health = QJsonValue::Null)
 {
-    return {{"drive", "/Volumes/" + name}, {"name", name}, {"used_percent", used}, {"health", health},
-            {"system", false},            {"media", "SSD"}, {"free", 1073741824}, {"total", qint64(10737418240LL)}};
+    return {{"drive", "/Volumes/" + name},
+            {"name", name},
+            {"used_percent", used},
+            {"health", health},
+            {"system", false},
+            {"media", "SSD"},
+            {"free", 1073741824},
+            {"total", qint64(10737418240LL)}};
 }
 
 QJsonObject plan(const QString &guid, const QString &name, bool active)
@@ -71,7 +77,8 @@ private slots:
             << QStringList{"Needs repair", "Worth checking"};
         QTest::newRow("unmounted volume")
             << QJsonArray{drive("A", 10)}
-            << QJsonArray{QJsonObject{{"disk_number", 1}, {"partition_number", 1}, {"name", "V"}, {"bytes", 1}}}
+            << QJsonArray{QJsonObject{
+                   {"disk_number", 1}, {"partition_number", 1}, {"name", "V"}, {"bytes", 1}}}
             << "A connected drive isn't mounted yet" << int(Ink::Warning) << QList<int>{int(Ink::Brand)}
             << QStringList{};
     }
@@ -104,11 +111,13 @@ private slots:
         QCOMPARE(c.card->statusText(), QStringLiteral("Media is almost full"));
         QCOMPARE(c.card->tileInk(), std::optional<Ink>(Ink::Warning));
         QCOMPARE(cardtest::texts(c.card.get(), "driveName"), (QStringList{"Macintosh HD", "Media"}));
-        QCOMPARE(cardtest::texts(c.card.get(), "volumeTitle"), (QStringList{"Old Backup · 238.5 GB", "Camera Card · 59.5 GB"}));
-        QCOMPARE(cardtest::texts(c.card.get(), "volumeLine"),
-                 (QStringList{"Connected, but Windows hasn't given it a drive letter",
-                              "Connected, but Windows can't read its file system yet — mounting it lets Vantel "
-                              "check whether it can be repaired"}));
+        QCOMPARE(cardtest::texts(c.card.get(), "volumeTitle"),
+                 (QStringList{"Old Backup · 238.5 GB", "Camera Card · 59.5 GB"}));
+        QCOMPARE(
+            cardtest::texts(c.card.get(), "volumeLine"),
+            (QStringList{"Connected, but Windows hasn't given it a drive letter",
+                         "Connected, but Windows can't read its file system yet — mounting it lets Vantel "
+                         "check whether it can be repaired"}));
         QCOMPARE(c.card->driveRows().first()->findChild<cards::FillBar *>("driveBar")->fraction(), 0.71);
     }
 
@@ -125,7 +134,8 @@ private slots:
         QVERIFY(c.card->mounting().contains("4:2"));
         QVERIFY(mount->busy());
         QCOMPARE(mount->shownLabel(), QStringLiteral("Mounting…"));
-        QTRY_COMPARE(toasts.messages(), QStringList{"Windows is asking for your permission to mount this drive."});
+        QTRY_COMPARE(toasts.messages(),
+                     QStringList{"Windows is asking for your permission to mount this drive."});
         QCOMPARE(cardtest::requests(*c.f.engine),
                  QStringList{"POST /speed/drives/mount {\"disk_number\":4,\"partition_number\":2}"});
         // Still mounting through the reload after the settle delay.
@@ -133,10 +143,12 @@ private slots:
         QTRY_VERIFY(c.card->mounting().isEmpty());
         QCOMPARE(c.f.engine->count("GET", "/speed/drives"), 1);
         QCOMPARE(c.card->volumeRows().size(), 1);
-        QCOMPARE(cardtest::texts(c.card.get(), "driveName"), (QStringList{"Macintosh HD", "Media", "Old Backup"}));
+        QCOMPARE(cardtest::texts(c.card.get(), "driveName"),
+                 (QStringList{"Macintosh HD", "Media", "Old Backup"}));
 
         // A failed mount says why and leaves the mounting state.
-        c.f.engine->setHook("POST", "/speed/drives/mount", {0, standin::Reply::error(403, "Not allowed."), 1});
+        c.f.engine->setHook("POST", "/speed/drives/mount",
+                            {0, standin::Reply::error(403, "Not allowed."), 1});
         mount = c.card->volumeRows().first()->findChild<ActionButton *>("mountButton");
         mount->click();
         QTRY_COMPARE(toasts.messages().size(), 2);
@@ -150,7 +162,8 @@ private slots:
         Fixture<DrivesCard> c;
         c.make();
         QTRY_VERIFY(c.card->drives().has_value());
-        QCOMPARE(c.card->refreshButton()->toolTip(), QStringLiteral("Check again, for a drive just plugged in"));
+        QCOMPARE(c.card->refreshButton()->toolTip(),
+                 QStringLiteral("Check again, for a drive just plugged in"));
         c.f.engine->setHook("GET", "/speed/drives", {150, std::nullopt, 1});
         QSignalSpy loaded(c.card.get(), &DrivesCard::loaded);
         c.card->refreshButton()->click();
@@ -172,29 +185,44 @@ private slots:
         const QString high = PowerCard::kHighPerformance;
         const QString saver = PowerCard::kPowerSaver;
         QTest::newRow("mac never gets the extra row")
-            << QJsonObject{{"supported", true}, {"mac", true}, {"laptop", true},
-                           {"plans", QJsonArray{plan("auto", "Automatic", false), plan("low-power", "Low Power", true)}}}
-            << "Power mode" << "Automatic runs at full speed" << "Using Low Power" << int(Ink::Warning)
-            << QStringList{"Automatic", "Low Power"} << QStringList{};
+            << QJsonObject{{"supported", true},
+                           {"mac", true},
+                           {"laptop", true},
+                           {"plans", QJsonArray{plan("auto", "Automatic", false),
+                                                plan("low-power", "Low Power", true)}}}
+            << "Power mode"
+            << "Automatic runs at full speed"
+            << "Using Low Power" << int(Ink::Warning) << QStringList{"Automatic", "Low Power"}
+            << QStringList{};
         QTest::newRow("windows laptop gets High performance")
-            << QJsonObject{{"supported", true}, {"laptop", true},
-                           {"plans", QJsonArray{plan("b", "Balanced", true), plan(saver, "Power saver", false)}}}
-            << "Power plan" << "Balanced is best for most laptops." << "Using Balanced" << int(Ink::Success)
+            << QJsonObject{{"supported", true},
+                           {"laptop", true},
+                           {"plans",
+                            QJsonArray{plan("b", "Balanced", true), plan(saver, "Power saver", false)}}}
+            << "Power plan"
+            << "Balanced is best for most laptops."
+            << "Using Balanced" << int(Ink::Success)
             << QStringList{"Balanced", "Power saver", "High performance"}
             << QStringList{"Hidden by Windows; Vantel adds it"};
         QTest::newRow("windows desktop with High performance, saver active")
             << QJsonObject{{"supported", true},
-                           {"plans", QJsonArray{plan(high, "High performance", false), plan(saver, "Power saver", true)}}}
-            << "Power plan" << "High performance keeps the processor" << "Using Power saver" << int(Ink::Warning)
-            << QStringList{"High performance", "Power saver"} << QStringList{};
+                           {"plans", QJsonArray{plan(high, "High performance", false),
+                                                plan(saver, "Power saver", true)}}}
+            << "Power plan"
+            << "High performance keeps the processor"
+            << "Using Power saver" << int(Ink::Warning) << QStringList{"High performance", "Power saver"}
+            << QStringList{};
         QTest::newRow("unsupported lists its plans, no extra")
-            << QJsonObject{{"supported", false}, {"plans", QJsonArray{plan("b", "Balanced", false)}}} << "Power plan"
-            << "High performance keeps the processor" << "Power plans aren't available on this PC"
-            << int(Ink::Success) << QStringList{"Balanced"} << QStringList{};
-        QTest::newRow("no active plan") << QJsonObject{{"supported", true}, {"mac", true},
-                                                       {"plans", QJsonArray{plan("a", "A", false)}}}
-                                        << "Power mode" << "Automatic" << "Using an unknown plan" << int(Ink::Success)
-                                        << QStringList{"A"} << QStringList{};
+            << QJsonObject{{"supported", false}, {"plans", QJsonArray{plan("b", "Balanced", false)}}}
+            << "Power plan"
+            << "High performance keeps the processor"
+            << "Power plans aren't available on this PC" << int(Ink::Success) << QStringList{"Balanced"}
+            << QStringList{};
+        QTest::newRow("no active plan")
+            << QJsonObject{{"supported", true}, {"mac", true}, {"plans", QJsonArray{plan("a", "A", false)}}}
+            << "Power mode"
+            << "Automatic"
+            << "Using an unknown plan" << int(Ink::Success) << QStringList{"A"} << QStringList{};
     }
     void powerRows()
     {
@@ -236,7 +264,8 @@ private slots:
         QCOMPARE(c.card->statusText(), QStringLiteral("Using Low Power"));
         QCOMPARE(c.card->statusInk(), Ink::Warning);
 
-        c.f.engine->setHook("POST", "/speed/power", {0, standin::Reply::error(403, "Needs your password."), 1});
+        c.f.engine->setHook("POST", "/speed/power",
+                            {0, standin::Reply::error(403, "Needs your password."), 1});
         c.card->rows().first()->click();
         QTRY_COMPARE(toasts.messages().size(), 2);
         QCOMPARE(toasts.messages().last(), QStringLiteral("Needs your password. (403)"));

@@ -1,5 +1,5 @@
-// The health card against the stand-in engine over loopback HTTP: its colours and texts at the thresholds, the
-// fix buttons, the first load that fails, the weekly auto-clean switch and the optimise and boost jobs.
+// The health card against the stand-in engine over loopback HTTP: its colours and texts at the thresholds,
+// the fix buttons, the first load that fails, the weekly auto-clean switch and the optimise and boost jobs.
 
 #include "../dashboard/card_test_kit.h"
 #include "features/performance/health_card.h"
@@ -78,16 +78,18 @@ private slots:
         QTest::addColumn<QString>("optimise");
         QTest::addColumn<int>("ring");
 
-        QTest::newRow("no issues, low score") << health(30, {}) << int(Ink::Success) << "Your Mac is in great shape"
-                                              << "Optimise now" << 30;
+        QTest::newRow("no issues, low score")
+            << health(30, {}) << int(Ink::Success) << "Your Mac is in great shape"
+            << "Optimise now" << 30;
         QTest::newRow("59 with an issue")
             << health(59.9, {issue("clean")}, 1073741824) << int(Ink::Danger) << "1 thing to look at"
             << "Optimise now · 1.0 GB" << 59;
-        QTest::newRow("60 with two issues") << health(60, {issue("clean"), issue("disk")}) << int(Ink::Warning)
-                                            << "2 things to look at" << "Optimise now" << 60;
+        QTest::newRow("60 with two issues")
+            << health(60, {issue("clean"), issue("disk")}) << int(Ink::Warning) << "2 things to look at"
+            << "Optimise now" << 60;
         QTest::newRow("non-map issues dropped")
-            << health(90, {issue("x"), 3, "text"}) << int(Ink::Warning) << "1 thing to look at" << "Optimise now"
-            << 90;
+            << health(90, {issue("x"), 3, "text"}) << int(Ink::Warning) << "1 thing to look at"
+            << "Optimise now" << 90;
     }
     void looks()
     {

@@ -34,7 +34,8 @@ struct Page
     std::unique_ptr<PerformancePage> page;
     void makeAndLoad(QSize size = QSize(756, 576))
     {
-        page = std::make_unique<PerformancePage>(&controller, [this](const QString &focus) { opened << focus; });
+        page =
+            std::make_unique<PerformancePage>(&controller, [this](const QString &focus) { opened << focus; });
         page->resize(size);
         page->show();
         QTRY_VERIFY_WITH_TIMEOUT(!page->healthCard()->loadingShown() && !page->speedCards()->loadingShown() &&
@@ -47,7 +48,8 @@ struct Page
 ActionButton *fixButton(HealthCard *card, const QString &key)
 {
     for (QWidget *row : card->issueRows())
-        if (auto *b = row->findChild<ActionButton *>("fixButton"); b && b->property("fixKey").toString() == key)
+        if (auto *b = row->findChild<ActionButton *>("fixButton");
+            b && b->property("fixKey").toString() == key)
             return b;
     return nullptr;
 }
@@ -91,8 +93,10 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("anchor");
-        QTest::newRow("disk") << "disk" << "disk" << QString();
-        QTest::newRow("uninstall") << "uninstall" << "uninstall" << QString();
+        QTest::newRow("disk") << "disk"
+                              << "disk" << QString();
+        QTest::newRow("uninstall") << "uninstall"
+                                   << "uninstall" << QString();
         QTest::newRow("power") << "power" << QString() << "powerCard";
         QTest::newRow("updates") << "updates" << QString() << "appUpdaterCard";
         QTest::newRow("startup") << "startup" << QString() << "speedCards";
@@ -103,12 +107,12 @@ private slots:
     {
         QFETCH(QString, key);
         Page p;
-        // The stand-in reports issues for clean, startup, disk, updates, uninstall and restart; the others come
-        // from a report of the test's own.
+        // The stand-in reports issues for clean, startup, disk, updates, uninstall and restart; the others
+        // come from a report of the test's own.
         QJsonArray issues;
         for (const QString &fix : {QStringLiteral("power"), QStringLiteral("heavy"), QStringLiteral("defrag"),
-                                   QStringLiteral("disk"), QStringLiteral("uninstall"), QStringLiteral("updates"),
-                                   QStringLiteral("startup")})
+                                   QStringLiteral("disk"), QStringLiteral("uninstall"),
+                                   QStringLiteral("updates"), QStringLiteral("startup")})
             issues.append(QJsonObject{{"severity", "warning"}, {"fix", fix}, {"title", fix}, {"detail", ""}});
         p.f.engine->setHook("GET", "/speed/health",
                             {0, standin::Reply::json(QJsonObject{{"score", 70}, {"issues", issues}})});
@@ -137,7 +141,8 @@ private slots:
         p.makeAndLoad();
         p.page->openFix(QStringLiteral("updates"));
         QVERIFY(p.page->scrollGoal() > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(p.page->scrollArea()->verticalScrollBar()->value(), p.page->scrollGoal(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.page->scrollArea()->verticalScrollBar()->value(), p.page->scrollGoal(),
+                                  2000);
     }
 
     void shellRoutesFixesToTheCleanupPage()
@@ -148,7 +153,8 @@ private slots:
         const quint16 port = engine.start();
         ThemeController theme(home.path() + QStringLiteral("/ui.json"), ThemeMode::Light, false);
         testing::FakeKeychain keychain;
-        auto account = testing::await(AccountService::load(&keychain, QUrl(QStringLiteral("http://127.0.0.1:9"))));
+        auto account =
+            testing::await(AccountService::load(&keychain, QUrl(QStringLiteral("http://127.0.0.1:9"))));
         AppShell::Options options;
         options.engineAddress = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         options.boot = false;

@@ -38,7 +38,8 @@ QJsonArray entries(int enabled, int total)
     return list;
 }
 
-QJsonObject heavy(const QString &name, const QJsonValue &count, const QJsonValue &closable = QJsonValue::Undefined)
+QJsonObject heavy(const QString &name, const QJsonValue &count,
+                  const QJsonValue &closable = QJsonValue::Undefined)
 {
     QJsonObject h{{"name", name}, {"count", count}, {"memory", 1048576 * 300}};
     if (!closable.isUndefined())
@@ -46,12 +47,13 @@ QJsonObject heavy(const QString &name, const QJsonValue &count, const QJsonValue
     return h;
 }
 
-QJsonObject overview(double memoryUsed, const QJsonArray &heavyApps = {}, const QJsonValue &reason = QJsonValue::Null,
-                     bool quiet = false)
+QJsonObject overview(double memoryUsed, const QJsonArray &heavyApps = {},
+                     const QJsonValue &reason = QJsonValue::Null, bool quiet = false)
 {
     return {{"quiet_mode", quiet},
             {"quiet_reason", reason},
-            {"footprint", QJsonObject{{"memory", 268435456}, {"system_memory_used", memoryUsed}, {"system_cpu", 12.6}}},
+            {"footprint",
+             QJsonObject{{"memory", 268435456}, {"system_memory_used", memoryUsed}, {"system_cpu", 12.6}}},
             {"heavy", heavyApps}};
 }
 
@@ -69,8 +71,9 @@ struct Cards
     }
     void answer(const QString &path, const QJsonValue &value)
     {
-        f.engine->setHook("GET", path, {0, value.isArray() ? standin::Reply::json(value.toArray())
-                                                           : standin::Reply::json(value.toObject())});
+        f.engine->setHook("GET", path,
+                          {0, value.isArray() ? standin::Reply::json(value.toArray())
+                                              : standin::Reply::json(value.toObject())});
     }
     QStringList rowTexts(const QList<QWidget *> &rows, const QString &name) const
     {
@@ -101,8 +104,8 @@ private slots:
                               << "Show all 9";
         QTest::newRow("9 on") << entries(9, 9) << "9 of 9 apps start with macOS" << int(Ink::Warning) << 7
                               << "Show all 9";
-        QTest::newRow("exactly 7") << entries(3, 7) << "3 of 7 apps start with macOS" << int(Ink::Success) << 7
-                                   << QString();
+        QTest::newRow("exactly 7") << entries(3, 7) << "3 of 7 apps start with macOS" << int(Ink::Success)
+                                   << 7 << QString();
     }
     void startupStatusAndRows()
     {
@@ -136,7 +139,8 @@ private slots:
                  (QStringList{"Slows startup · you can turn it off", "Runs in the background",
                               "Keeps you protected from the moment macOS starts", "Login item",
                               "Runs in the background", "For every user", "For you"}));
-        QCOMPARE(c.cards->startupRows().first()->findChild<cards::Text *>("startupSubtitle")->ink(), Ink::Warning);
+        QCOMPARE(c.cards->startupRows().first()->findChild<cards::Text *>("startupSubtitle")->ink(),
+                 Ink::Warning);
         QCOMPARE(c.rowTexts(c.cards->startupRows(), "startupName").first(), QStringLiteral("A"));
         QVERIFY(cardtest::allPlain(c.cards.get()));
     }
@@ -174,8 +178,9 @@ private slots:
     void heavyRows()
     {
         Cards c;
-        c.answer("/speed/overview", overview(50, QJsonArray{heavy("One", 1), heavy("Many", 3), heavy("Locked", 2, false),
-                                                           heavy("Four", 1), heavy("Five", 1), heavy("Six", 1)}));
+        c.answer("/speed/overview",
+                 overview(50, QJsonArray{heavy("One", 1), heavy("Many", 3), heavy("Locked", 2, false),
+                                         heavy("Four", 1), heavy("Five", 1), heavy("Six", 1)}));
         c.makeAndLoad();
         QCOMPARE(c.rowTexts(c.cards->heavyRows(), "heavyName"),
                  (QStringList{"One", "Many", "Locked", "Four", "Five", "Six"}));
@@ -211,9 +216,10 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("ink");
         QTest::newRow("off") << overview(50) << "Quiet mode is off" << int(Ink::Success);
-        QTest::newRow("on") << overview(50, {}, QJsonValue::Null, true) << "Quiet mode is ready" << int(Ink::Success);
-        QTest::newRow("reason wins") << overview(50, {}, "a game is running", false) << "Quiet now: a game is running"
-                                     << int(Ink::Accent);
+        QTest::newRow("on") << overview(50, {}, QJsonValue::Null, true) << "Quiet mode is ready"
+                            << int(Ink::Success);
+        QTest::newRow("reason wins") << overview(50, {}, "a game is running", false)
+                                     << "Quiet now: a game is running" << int(Ink::Accent);
     }
     void quietStatusLine()
     {
@@ -236,10 +242,13 @@ private slots:
         QVERIFY(toggle->value());
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(toggle->value()); // it moves once the engine has done it
-        QTRY_COMPARE(toasts.messages(), QStringList{"Spotify won't start with macOS. Your Mac will start faster."});
-        QCOMPARE(cardtest::requests(*c.f.engine),
-                 QStringList{"POST /speed/startup {\"enabled\":false,\"impact\":\"high\",\"kind\":\"login\","
-                             "\"label\":\"Spotify\",\"name\":\"com.spotify.client.startuphelper\",\"scope\":\"user\"}"});
+        QTRY_COMPARE(toasts.messages(),
+                     QStringList{"Spotify won't start with macOS. Your Mac will start faster."});
+        QCOMPARE(
+            cardtest::requests(*c.f.engine),
+            QStringList{
+                "POST /speed/startup {\"enabled\":false,\"impact\":\"high\",\"kind\":\"login\","
+                "\"label\":\"Spotify\",\"name\":\"com.spotify.client.startuphelper\",\"scope\":\"user\"}"});
         QVERIFY(!toggle->value());
         QCOMPARE(c.cards->startupStatus(), QStringLiteral("6 of 9 apps start with macOS"));
         QCOMPARE(c.rowTexts(c.cards->startupRows(), "startupSubtitle").at(1), QStringLiteral("Login item"));
@@ -301,7 +310,8 @@ private slots:
         QVERIFY(dialog);
         dialog->actionButton()->click();
         QTRY_COMPARE(toasts.messages(), QStringList{"Google Chrome is closed."});
-        QCOMPARE(cardtest::requests(*c.f.engine), QStringList{"POST /speed/close {\"name\":\"Google Chrome\"}"});
+        QCOMPARE(cardtest::requests(*c.f.engine),
+                 QStringList{"POST /speed/close {\"name\":\"Google Chrome\"}"});
         QTRY_COMPARE(c.f.engine->count("GET", "/speed/startup"), 1);
         QTRY_COMPARE(c.f.engine->count("GET", "/speed/overview"), 1);
     }

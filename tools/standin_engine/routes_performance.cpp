@@ -41,15 +41,13 @@ struct PerformanceState
 
 constexpr int kUpdateTicks = 12; // 3 s at the default pace
 
-QJsonObject startupApp(const char *name, const char *label, bool enabled, const char *impact, const char *kind,
-                       const char *scope = "user")
+QJsonObject startupApp(const char *name, const char *label, bool enabled, const char *impact,
+                       const char *kind, const char *scope = "user")
 {
-    return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
-                       {QStringLiteral("label"), QLatin1String(label)},
-                       {QStringLiteral("enabled"), enabled},
-                       {QStringLiteral("impact"), QLatin1String(impact)},
-                       {QStringLiteral("kind"), QLatin1String(kind)},
-                       {QStringLiteral("scope"), QLatin1String(scope)}};
+    return QJsonObject{
+        {QStringLiteral("name"), QLatin1String(name)}, {QStringLiteral("label"), QLatin1String(label)},
+        {QStringLiteral("enabled"), enabled},          {QStringLiteral("impact"), QLatin1String(impact)},
+        {QStringLiteral("kind"), QLatin1String(kind)}, {QStringLiteral("scope"), QLatin1String(scope)}};
 }
 
 QJsonObject heavyApp(const char *name, int count, qint64 memory, bool closable = true)
@@ -92,8 +90,8 @@ QJsonObject plan(const char *guid, const char *name, bool active, const char *de
     return p;
 }
 
-QJsonObject app(const char *id, const char *name, const char *version, const char *available, const char *source,
-                bool security, const char *why = nullptr)
+QJsonObject app(const char *id, const char *name, const char *version, const char *available,
+                const char *source, bool security, const char *why = nullptr)
 {
     QJsonObject a{{QStringLiteral("id"), QLatin1String(id)},
                   {QStringLiteral("name"), QLatin1String(name)},
@@ -125,7 +123,8 @@ std::shared_ptr<PerformanceState> fixture()
              << heavyApp("Mail", 1, 367001600) << heavyApp("Preview", 1, 209715200);
 
     s->drives << drive("/", "Macintosh HD", 71, QStringLiteral("Verified"), true, "Apple SSD", 494384795648LL)
-              << drive("/Volumes/Media", "Media", 91, QJsonValue::Null, false, "USB hard disk", 2000398934016LL);
+              << drive("/Volumes/Media", "Media", 91, QJsonValue::Null, false, "USB hard disk",
+                       2000398934016LL);
     s->unmounted << volume(4, 2, "Old Backup", 256060514304LL, false)
                  << volume(5, 1, "Camera Card", 63864569856LL, true);
 
@@ -177,9 +176,9 @@ QJsonObject healthReport(const PerformanceState &s)
         issues.append(i);
     };
     if (s.junkBytes > 0)
-        add(issue("warning", "clean", QStringLiteral("Junk files are taking up space"),
-                  QStringLiteral("%1 MB of caches and temporary files can go safely.")
-                      .arg(s.junkBytes / 1048576)));
+        add(issue(
+            "warning", "clean", QStringLiteral("Junk files are taking up space"),
+            QStringLiteral("%1 MB of caches and temporary files can go safely.").arg(s.junkBytes / 1048576)));
     int slow = 0;
     for (const QJsonObject &a : s.startup)
         if (a.value(QStringLiteral("enabled")).toBool() &&
@@ -192,7 +191,8 @@ QJsonObject healthReport(const PerformanceState &s)
                   QStringLiteral("Turn off what you don't need straight away.")));
     for (const QJsonObject &d : s.drives)
         if (d.value(QStringLiteral("used_percent")).toDouble() >= 90) {
-            add(issue("danger", "disk", d.value(QStringLiteral("name")).toString() + QStringLiteral(" is almost full"),
+            add(issue("danger", "disk",
+                      d.value(QStringLiteral("name")).toString() + QStringLiteral(" is almost full"),
                       QStringLiteral("Big and duplicate files are the quickest win.")));
             break;
         }
@@ -207,7 +207,8 @@ QJsonObject healthReport(const PerformanceState &s)
                            : QStringLiteral("Updates bring fixes and speed.")));
     }
     const int active = activePlan(s);
-    if (active >= 0 && s.plans.at(active).value(QStringLiteral("guid")).toString() == QLatin1String("low-power"))
+    if (active >= 0 &&
+        s.plans.at(active).value(QStringLiteral("guid")).toString() == QLatin1String("low-power"))
         add(issue("info", "power", QStringLiteral("Low Power Mode is on"),
                   QStringLiteral("Your Mac runs slower to save the battery.")));
     if (s.memoryUsed > 85)
@@ -262,9 +263,8 @@ void installPerformanceRoutes(Engine &engine)
     engine.onTick([s] { advanceJobs(*s); });
 
     // ---- Health, optimise and boost ----
-    engine.route("GET", QStringLiteral("/speed/health"), [s](const Request &) {
-        return Reply::json(healthReport(*s));
-    });
+    engine.route("GET", QStringLiteral("/speed/health"),
+                 [s](const Request &) { return Reply::json(healthReport(*s)); });
     engine.route("POST", QStringLiteral("/speed/optimize"), [s](const Request &) {
         const qint64 freed = s->junkBytes;
         s->junkBytes = 0;
@@ -324,14 +324,15 @@ void installPerformanceRoutes(Engine &engine)
                 v.value(QStringLiteral("partition_number")) != body.value(QStringLiteral("partition_number")))
                 continue;
             const QString name = v.value(QStringLiteral("name")).toString();
-            QJsonObject mounted{{QStringLiteral("drive"), QStringLiteral("/Volumes/") + name},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("used_percent"), 40},
-                                {QStringLiteral("health"), QJsonValue::Null},
-                                {QStringLiteral("system"), false},
-                                {QStringLiteral("media"), QStringLiteral("USB")},
-                                {QStringLiteral("free"), v.value(QStringLiteral("bytes")).toInteger() * 6 / 10},
-                                {QStringLiteral("total"), v.value(QStringLiteral("bytes"))}};
+            QJsonObject mounted{
+                {QStringLiteral("drive"), QStringLiteral("/Volumes/") + name},
+                {QStringLiteral("name"), name},
+                {QStringLiteral("used_percent"), 40},
+                {QStringLiteral("health"), QJsonValue::Null},
+                {QStringLiteral("system"), false},
+                {QStringLiteral("media"), QStringLiteral("USB")},
+                {QStringLiteral("free"), v.value(QStringLiteral("bytes")).toInteger() * 6 / 10},
+                {QStringLiteral("total"), v.value(QStringLiteral("bytes"))}};
             s->drives << mounted;
             s->unmounted.removeAt(i);
             return ok();

@@ -2,8 +2,8 @@
 
 #include "core/crash_log.h"
 #include "core/engine/engine_exception.h"
-#include "features/performance/perf_common.h"
 #include "core/engine/status_controller.h"
+#include "features/performance/perf_common.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/page/job_follower.h"
@@ -41,8 +41,8 @@ QCoro::Task<> sendUpdates(QPointer<EngineClient> client, QStringList ids)
     for (const QString &id : ids) {
         // An app without an id has no address to send its update to.
         if (id.trimmed().isEmpty())
-            throw EngineException(
-                QStringLiteral("This app can't be updated from here: the engine gave it no name to update it by."));
+            throw EngineException(QStringLiteral(
+                "This app can't be updated from here: the engine gave it no name to update it by."));
         co_await cards::needClient(client);
         QCoro::Task<QJsonValue> call = client->updateApp(id);
         co_await std::move(call);
@@ -116,8 +116,8 @@ AppUpdaterCard::AppUpdaterCard(EngineClient *client, QWidget *parent)
         runInBackground(self->update(ids, true), QStringLiteral("app updater"));
     });
     m_security->setObjectName(QStringLiteral("securityButton"));
-    m_check = new ActionButton(QStringLiteral("Check again"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                               [self] {
+    m_check = new ActionButton(QStringLiteral("Check again"), QStringLiteral("refresh"),
+                               ActionButton::Style::Text, [self] {
                                    if (self)
                                        runInBackground(self->load(true), QStringLiteral("app updater"));
                                });
@@ -126,9 +126,9 @@ AppUpdaterCard::AppUpdaterCard(EngineClient *client, QWidget *parent)
     FeatureCardOptions options;
     options.icon = QStringLiteral("system_update");
     options.title = QStringLiteral("App updater");
-    options.description = QStringLiteral(
-        "Vantel finds out-of-date apps and updates them: through Homebrew and the App Store, and apps that update "
-        "themselves open so they can. Security fixes come first.");
+    options.description = QStringLiteral("Vantel finds out-of-date apps and updates them: through Homebrew "
+                                         "and the App Store, and apps that update "
+                                         "themselves open so they can. Security fixes come first.");
     options.body = body;
     options.actions = {m_security, m_check};
     options.status = QString();
@@ -222,8 +222,8 @@ void AppUpdaterCard::polledDocument(const QJsonObject &doc)
             VantelToast::showToast(this, QStringLiteral("%1 is up to date.").arg(id), ToastKind::Success,
                                    QStringLiteral("Updated"));
         else
-            VantelToast::showToast(this, textIn(it.value().toObject(), QStringLiteral("message")), ToastKind::Error,
-                                   QStringLiteral("Update failed"));
+            VantelToast::showToast(this, textIn(it.value().toObject(), QStringLiteral("message")),
+                                   ToastKind::Error, QStringLiteral("Update failed"));
     }
     sync();
     emit polled();
@@ -244,8 +244,9 @@ QCoro::Task<> AppUpdaterCard::update(QStringList ids, bool securityFixes)
     m_sending.insert(key);
     syncButtons();
     options.exclusive = false;
-    options.doneText = ids.size() == 1 ? QStringLiteral("Updating %1.").arg(ids.first())
-                                       : QStringLiteral("Updating %1 apps, one after another.").arg(ids.size());
+    options.doneText = ids.size() == 1
+                           ? QStringLiteral("Updating %1.").arg(ids.first())
+                           : QStringLiteral("Updating %1 apps, one after another.").arg(ids.size());
     options.reload = [self]() -> QCoro::Task<> {
         if (self)
             co_await self->load();
@@ -262,7 +263,8 @@ QCoro::Task<> AppUpdaterCard::update(QStringList ids, bool securityFixes)
 void AppUpdaterCard::sync()
 {
     const bool supported = !m_doc || m_doc->value(QStringLiteral("supported")) != QJsonValue(false);
-    const QList<QJsonObject> apps = m_doc ? mapsIn(m_doc->value(QStringLiteral("apps"))) : QList<QJsonObject>{};
+    const QList<QJsonObject> apps =
+        m_doc ? mapsIn(m_doc->value(QStringLiteral("apps"))) : QList<QJsonObject>{};
     QList<QJsonObject> security;
     QStringList fixable;
     for (const QJsonObject &app : apps)
@@ -290,13 +292,15 @@ void AppUpdaterCard::sync()
         m_card->setStatus(QStringLiteral("%1 updates available").arg(apps.size()));
         m_statusInk = Ink::Accent;
     } else {
-        m_card->setStatus(security.size() == 1 ? QStringLiteral("1 update fixes security holes")
-                                               : QStringLiteral("%1 updates fix security holes").arg(security.size()));
+        m_card->setStatus(security.size() == 1
+                              ? QStringLiteral("1 update fixes security holes")
+                              : QStringLiteral("%1 updates fix security holes").arg(security.size()));
         m_statusInk = Ink::Warning;
     }
     m_card->setDotColor(cards::inkColor(this, m_statusInk));
     m_warningTile = listing && !security.isEmpty();
-    m_card->setAccent(m_warningTile ? std::optional<QColor>(cards::inkColor(this, Ink::Warning)) : std::nullopt);
+    m_card->setAccent(m_warningTile ? std::optional<QColor>(cards::inkColor(this, Ink::Warning))
+                                    : std::nullopt);
     m_bar->setVisible(!m_doc && !m_error);
 
     m_security->setVisible(listing && !fixable.isEmpty());
@@ -304,11 +308,13 @@ void AppUpdaterCard::sync()
     m_check->setVisible(listing);
     m_list->setVisible(listing && !apps.isEmpty());
     m_more->setVisible(listing && apps.size() > kRowsFolded);
-    m_more->setLabel(m_expanded ? QStringLiteral("Show fewer") : QStringLiteral("Show all %1").arg(apps.size()));
+    m_more->setLabel(m_expanded ? QStringLiteral("Show fewer")
+                                : QStringLiteral("Show all %1").arg(apps.size()));
     m_more->setIconName(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
 
     // The rows change when the apps or their jobs do.
-    const qsizetype shown = listing ? (m_expanded ? apps.size() : std::min<qsizetype>(apps.size(), kRowsFolded)) : 0;
+    const qsizetype shown =
+        listing ? (m_expanded ? apps.size() : std::min<qsizetype>(apps.size(), kRowsFolded)) : 0;
     QJsonArray shownApps;
     for (qsizetype i = 0; i < shown; ++i)
         shownApps.append(apps.at(i));
@@ -338,7 +344,8 @@ QWidget *AppUpdaterCard::appRow(const QJsonObject &app, const QJsonObject &job)
     const QString id = textIn(app, QStringLiteral("id"));
     const bool security = isTrue(app, QStringLiteral("security"));
     QString state = textIn(job, QStringLiteral("state"));
-    if (state != QLatin1String("running") && state != QLatin1String("done") && state != QLatin1String("failed"))
+    if (state != QLatin1String("running") && state != QLatin1String("done") &&
+        state != QLatin1String("failed"))
         state.clear();
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("appRow"));
@@ -346,7 +353,8 @@ QWidget *AppUpdaterCard::appRow(const QJsonObject &app, const QJsonObject &job)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 6, 0, 6);
     h->setSpacing(12);
-    auto *tile = new cards::IconTile(security ? QStringLiteral("gpp_maybe") : QStringLiteral("apps"), 34, 10, 19);
+    auto *tile =
+        new cards::IconTile(security ? QStringLiteral("gpp_maybe") : QStringLiteral("apps"), 34, 10, 19);
     tile->setObjectName(QStringLiteral("appTile"));
     tile->setTint(security ? Ink::Warning : Ink::Accent, 0.14);
     h->addWidget(tile, 0, Qt::AlignTop);
@@ -373,7 +381,8 @@ QWidget *AppUpdaterCard::appRow(const QJsonObject &app, const QJsonObject &job)
         texts->addWidget(note);
     }
     if (app.contains(QStringLiteral("why")) && !textIn(app, QStringLiteral("why")).isEmpty()) {
-        auto *why = new Text(textIn(app, QStringLiteral("why")), 12.5, 400, security ? Ink::Warning : Ink::Muted);
+        auto *why =
+            new Text(textIn(app, QStringLiteral("why")), 12.5, 400, security ? Ink::Warning : Ink::Muted);
         why->setObjectName(QStringLiteral("appWhy"));
         texts->addWidget(why);
     }
@@ -402,8 +411,8 @@ QWidget *AppUpdaterCard::appRow(const QJsonObject &app, const QJsonObject &job)
         h->addWidget(done, 0, Qt::AlignVCenter);
     } else {
         const QString label = state == QLatin1String("failed") ? QStringLiteral("Retry")
-                              : selfUpdating(id)              ? QStringLiteral("Open to update")
-                                                              : QStringLiteral("Update");
+                              : selfUpdating(id)               ? QStringLiteral("Open to update")
+                                                               : QStringLiteral("Update");
         QPointer<AppUpdaterCard> self(this);
         auto *button = new ActionButton(label, QString(), ActionButton::Style::Outlined, [self, id] {
             if (self)

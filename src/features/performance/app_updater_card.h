@@ -1,6 +1,7 @@
 #pragma once
 // The apps the engine reports as out of date, with those whose update closes security holes marked; updates
-// start one app after another and the engine's update jobs are followed until they end, with a toast for each.
+// start one app after another and the engine's update jobs are followed until they end, with a toast for
+// each.
 
 #include "core/engine/engine_client.h"
 #include "kit/page/card_kit.h"
@@ -26,7 +27,7 @@ namespace cards {
 class ActionRunner;
 class JobFollower;
 class SweepBar;
-}
+} // namespace cards
 
 class AppUpdaterCard : public QWidget
 {
@@ -38,8 +39,8 @@ public:
     // Reads the updates (asking the engine to look again when refresh is set) and follows the running jobs. A
     // failed first load is tried again after the retry delay while there is no document.
     QCoro::Task<> load(bool refresh = false);
-    // Sends the updates one after another, stopping at the first failure, then loads again. securityFixes: the
-    // sequence of "Update all security fixes", which cannot run twice at once (nor can one row's).
+    // Sends the updates one after another, stopping at the first failure, then loads again. securityFixes:
+    // the sequence of "Update all security fixes", which cannot run twice at once (nor can one row's).
     QCoro::Task<> update(QStringList ids, bool securityFixes = false);
 
     void setJobInterval(Ms interval);
@@ -65,8 +66,8 @@ public:
     cards::ActionButton *securityButton() const { return m_security; }
     cards::ActionButton *checkButton() const { return m_check; }
     cards::ActionButton *moreButton() const { return m_more; }
-    // One row per app shown, named "appRow", with its "appName", "appVersion", "appNote", "appWhy", "appFailure"
-    // texts and its "updateButton".
+    // One row per app shown, named "appRow", with its "appName", "appVersion", "appNote", "appWhy",
+    // "appFailure" texts and its "updateButton".
     QList<QWidget *> rows() const { return m_rows; }
     QWidget *rowOf(const QString &id) const;
     cards::JobFollower *follower() const { return m_follower; }

@@ -1,9 +1,9 @@
 #include "features/performance/drives_card.h"
 
 #include "core/crash_log.h"
+#include "core/engine/status_controller.h"
 #include "core/format/format.h"
 #include "features/performance/perf_common.h"
-#include "core/engine/status_controller.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/theme/shield_colors.h"
@@ -114,7 +114,8 @@ DrivesCard::DrivesCard(EngineClient *client, QWidget *parent)
     FeatureCardOptions options;
     options.icon = QStringLiteral("storage");
     options.title = QStringLiteral("Drives");
-    options.description = QStringLiteral("How full each drive is. macOS keeps its drives optimised by itself.");
+    options.description =
+        QStringLiteral("How full each drive is. macOS keeps its drives optimised by itself.");
     options.trailing = m_refresh;
     options.body = body;
     options.status = QString();
@@ -268,8 +269,9 @@ QWidget *DrivesCard::driveRow(const QJsonObject &drive)
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     const bool system = isTrue(drive, QStringLiteral("system"));
-    line->addWidget(new cards::Glyph(system ? QStringLiteral("laptop") : QStringLiteral("storage"), 18, Ink::Muted),
-                    0, Qt::AlignVCenter);
+    line->addWidget(
+        new cards::Glyph(system ? QStringLiteral("laptop") : QStringLiteral("storage"), 18, Ink::Muted), 0,
+        Qt::AlignVCenter);
     auto *name = new Text(QString(), 14, 650);
     name->setObjectName(QStringLiteral("driveName"));
     name->setOneLine();
@@ -292,10 +294,11 @@ QWidget *DrivesCard::driveRow(const QJsonObject &drive)
         b->setContentsMargins(0, 0, 0, 0);
         b->setSpacing(3);
         b->addWidget(new cards::Glyph(QStringLiteral("error"), 14, Ink::Danger), 0, Qt::AlignVCenter);
-        auto *badgeText = new Text(drive.value(QStringLiteral("health")).toString() == QLatin1String("Unhealthy")
-                                       ? QStringLiteral("Needs repair")
-                                       : QStringLiteral("Worth checking"),
-                                   11.5, 700, Ink::Danger);
+        auto *badgeText =
+            new Text(drive.value(QStringLiteral("health")).toString() == QLatin1String("Unhealthy")
+                         ? QStringLiteral("Needs repair")
+                         : QStringLiteral("Worth checking"),
+                     11.5, 700, Ink::Danger);
         badgeText->setObjectName(QStringLiteral("healthBadgeText"));
         badgeText->setWrap(false);
         b->addWidget(badgeText, 0, Qt::AlignVCenter);
@@ -337,19 +340,21 @@ QWidget *DrivesCard::volumeRow(const QJsonObject &volume)
     title->setTextAndTip(textIn(volume, QStringLiteral("name")) + QStringLiteral(" · ") +
                          formatBytes(numberIn(volume, QStringLiteral("bytes"))));
     texts->addWidget(title);
-    auto *line = new Text(raw ? QStringLiteral("Connected, but Windows can't read its file system yet — mounting it "
-                                               "lets Vantel check whether it can be repaired")
-                              : QStringLiteral("Connected, but Windows hasn't given it a drive letter"),
-                          12, 400, raw ? Ink::Warning : Ink::Muted);
+    auto *line =
+        new Text(raw ? QStringLiteral("Connected, but Windows can't read its file system yet — mounting it "
+                                      "lets Vantel check whether it can be repaired")
+                     : QStringLiteral("Connected, but Windows hasn't given it a drive letter"),
+                 12, 400, raw ? Ink::Warning : Ink::Muted);
     line->setObjectName(QStringLiteral("volumeLine"));
     texts->addWidget(line);
     h->addLayout(texts, 1);
     QPointer<DrivesCard> self(this);
-    auto *mount = new ActionButton(QStringLiteral("Mount"), QStringLiteral("power_settings_new"),
-                                   ActionButton::Style::Tonal, [self, volume] {
-                                       if (self)
-                                           runInBackground(self->mount(volume), QStringLiteral("drives card"));
-                                   });
+    auto *mount =
+        new ActionButton(QStringLiteral("Mount"), QStringLiteral("power_settings_new"),
+                         ActionButton::Style::Tonal, [self, volume] {
+                             if (self)
+                                 runInBackground(self->mount(volume), QStringLiteral("drives card"));
+                         });
     mount->setObjectName(QStringLiteral("mountButton"));
     mount->setProperty("volumeKey", volumeKey(volume));
     h->addWidget(mount, 0, Qt::AlignVCenter);
@@ -364,7 +369,8 @@ void DrivesCard::syncMounting()
 {
     for (QWidget *row : std::as_const(m_volumeRows)) {
         auto *button = row->findChild<ActionButton *>(QStringLiteral("mountButton"));
-        button->setBusy(m_mounting.contains(button->property("volumeKey").toString()), QStringLiteral("Mounting…"));
+        button->setBusy(m_mounting.contains(button->property("volumeKey").toString()),
+                        QStringLiteral("Mounting…"));
     }
 }
 
@@ -372,7 +378,8 @@ void DrivesCard::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange) {
         m_card->setDotColor(cards::inkColor(this, m_statusInk));
-        m_card->setAccent(m_tileInk ? std::optional<QColor>(cards::inkColor(this, *m_tileInk)) : std::nullopt);
+        m_card->setAccent(m_tileInk ? std::optional<QColor>(cards::inkColor(this, *m_tileInk))
+                                    : std::nullopt);
     }
     QWidget::changeEvent(event);
 }

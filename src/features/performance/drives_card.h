@@ -24,7 +24,7 @@ class FeatureCard;
 namespace cards {
 class ActionRunner;
 class SweepBar;
-}
+} // namespace cards
 
 class DrivesCard : public QWidget
 {

@@ -1,9 +1,9 @@
 #include "features/performance/health_card.h"
 
 #include "core/crash_log.h"
+#include "core/engine/status_controller.h"
 #include "core/format/format.h"
 #include "features/performance/perf_common.h"
-#include "core/engine/status_controller.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 #include "kit/theme/app_theme.h"
@@ -159,7 +159,8 @@ QList<RocketStep> optimizeSteps()
 QList<RocketStep> boostSteps()
 {
     return {{QStringLiteral("Clearing temporary files…"), QStringLiteral("Temporary files cleared")},
-            {QStringLiteral("Refreshing the internet address cache…"), QStringLiteral("Internet cache refreshed")}};
+            {QStringLiteral("Refreshing the internet address cache…"),
+             QStringLiteral("Internet cache refreshed")}};
 }
 
 QString optimizeSummary(const QJsonObject &answer)
@@ -227,13 +228,13 @@ QCoro::Task<> progressDialog(QPointer<HealthCard> card, QPointer<EngineClient> c
         co_return;
     if (boost) {
         QCoro::Task<std::optional<QJsonObject>> dialog =
-            showRocketProgress(card.data(), QStringLiteral("Boosting your Mac"), boostSteps(), boostTask(client),
-                               boostSummary, boostCancel(client), std::move(timings));
+            showRocketProgress(card.data(), QStringLiteral("Boosting your Mac"), boostSteps(),
+                               boostTask(client), boostSummary, boostCancel(client), std::move(timings));
         co_await std::move(dialog);
     } else {
-        QCoro::Task<std::optional<QJsonObject>> dialog =
-            showRocketProgress(card.data(), QStringLiteral("Optimising your Mac"), optimizeSteps(),
-                               optimizeTask(client), optimizeSummary, optimizeCancel(client), std::move(timings));
+        QCoro::Task<std::optional<QJsonObject>> dialog = showRocketProgress(
+            card.data(), QStringLiteral("Optimising your Mac"), optimizeSteps(), optimizeTask(client),
+            optimizeSummary, optimizeCancel(client), std::move(timings));
         co_await std::move(dialog);
     }
 }
@@ -343,9 +344,10 @@ HealthCard::HealthCard(EngineClient *client, FixCallback onFix, QWidget *parent)
     m_headline->setFont(AppTheme::brand(22, 700, -0.4));
     m_headline->setObjectName(QStringLiteral("healthHeadline"));
     words->addWidget(m_headline);
-    auto *explain = new Text(QStringLiteral("Optimise cleans junk that is always safe to remove. Everything else is "
-                                            "your choice, so Vantel suggests it below."),
-                             13, 400, Ink::Muted);
+    auto *explain =
+        new Text(QStringLiteral("Optimise cleans junk that is always safe to remove. Everything else is "
+                                "your choice, so Vantel suggests it below."),
+                 13, 400, Ink::Muted);
     explain->setLineHeight(1.4);
     words->addWidget(explain);
     words->addSpacing(6);
@@ -353,8 +355,8 @@ HealthCard::HealthCard(EngineClient *client, FixCallback onFix, QWidget *parent)
     auto *buttons = new QWidget;
     auto *flow = new cards::FlowLayout(buttons, 10, 8);
     QPointer<HealthCard> self(this);
-    m_optimize = new ActionButton(QStringLiteral("Optimise now"), QStringLiteral("bolt"), ActionButton::Style::Filled,
-                                  [self] {
+    m_optimize = new ActionButton(QStringLiteral("Optimise now"), QStringLiteral("bolt"),
+                                  ActionButton::Style::Filled, [self] {
                                       if (self)
                                           runInBackground(self->optimize(), QStringLiteral("health card"));
                                   });
@@ -365,8 +367,8 @@ HealthCard::HealthCard(EngineClient *client, FixCallback onFix, QWidget *parent)
                                        runInBackground(self->boost(), QStringLiteral("health card"));
                                });
     m_boost->setObjectName(QStringLiteral("boostButton"));
-    m_check = new ActionButton(QStringLiteral("Check again"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                               [self] {
+    m_check = new ActionButton(QStringLiteral("Check again"), QStringLiteral("refresh"),
+                               ActionButton::Style::Text, [self] {
                                    if (self)
                                        runInBackground(self->reload(), QStringLiteral("health card"));
                                });
@@ -385,8 +387,8 @@ HealthCard::HealthCard(EngineClient *client, FixCallback onFix, QWidget *parent)
     m_autoSwitch->setObjectName(QStringLiteral("autoCleanSwitch"));
     m_autoSwitch->setAccessibleName(QStringLiteral("Clean up automatically once a week"));
     autoRow->addWidget(m_autoSwitch, 0, Qt::AlignVCenter);
-    auto *autoText =
-        new Text(QStringLiteral("Clean up automatically once a week, when you're not busy"), 13, 400, Ink::Muted);
+    auto *autoText = new Text(QStringLiteral("Clean up automatically once a week, when you're not busy"), 13,
+                              400, Ink::Muted);
     autoRow->addWidget(autoText, 1, Qt::AlignVCenter);
     words->addLayout(autoRow);
     top->addLayout(words, 1);
@@ -534,7 +536,7 @@ void HealthCard::sync()
     m_ring->setScore(score, cards::inkColor(this, m_stateInk));
     m_label->setInk(m_stateInk);
     m_label->setText(QStringLiteral("MAC HEALTH"));
-    m_headline->setText(issues.isEmpty()        ? QStringLiteral("Your Mac is in great shape")
+    m_headline->setText(issues.isEmpty()     ? QStringLiteral("Your Mac is in great shape")
                         : issues.size() == 1 ? QStringLiteral("1 thing to look at")
                                              : QStringLiteral("%1 things to look at").arg(issues.size()));
     const double junk = numberIn(health, QStringLiteral("junk_bytes"));

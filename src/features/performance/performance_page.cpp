@@ -57,8 +57,9 @@ PerformancePage::PerformancePage(StatusController *controller, OpenCleanup onOpe
     column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
     column->setSpacing(0);
 
-    auto *intro = new cards::Text(QStringLiteral("Start faster, run smoother, and keep your apps up to date."), 14,
-                                  500, cards::Ink::Muted);
+    auto *intro =
+        new cards::Text(QStringLiteral("Start faster, run smoother, and keep your apps up to date."), 14, 500,
+                        cards::Ink::Muted);
     intro->setObjectName(QStringLiteral("performanceIntro"));
     column->addWidget(padded(intro, 14));
 
@@ -110,7 +111,8 @@ void PerformancePage::scrollTo(QWidget *anchor)
     QScrollBar *bar = m_scroll->verticalScrollBar();
     m_anchor = anchor;
     m_from = bar->value();
-    m_goal = std::clamp(anchor->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - 8, bar->minimum(), bar->maximum());
+    m_goal =
+        std::clamp(anchor->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - 8, bar->minimum(), bar->maximum());
     if (reduceMotion() || !isVisible()) {
         m_scrollRun->stop();
         bar->setValue(m_goal);

@@ -1,7 +1,8 @@
 #pragma once
-// The Performance page: one scrolling column with every tool that makes the Mac start faster and run smoother:
-// the health card, the startup apps and quiet mode, the drives and power cards side by side, and the app
-// updater. The health card's fixes open the clean-up page or scroll this page to the card that fixes them.
+// The Performance page: one scrolling column with every tool that makes the Mac start faster and run
+// smoother: the health card, the startup apps and quiet mode, the drives and power cards side by side, and
+// the app updater. The health card's fixes open the clean-up page or scroll this page to the card that fixes
+// them.
 
 #include <QPointer>
 #include <QString>
@@ -38,7 +39,8 @@ public:
     // Where a health fix leads: "disk" and "uninstall" open the clean-up page with that focus; "power" and
     // "updates" scroll to their cards; any other key scrolls to the speed cards.
     void openFix(const QString &key);
-    // Brings a card into view over 500 ms (at once when animations are reduced); nothing when it is not there.
+    // Brings a card into view over 500 ms (at once when animations are reduced); nothing when it is not
+    // there.
     void scrollTo(QWidget *anchor);
 
     EngineClient *client() const { return m_client; }

@@ -1,8 +1,8 @@
 #include "features/performance/power_card.h"
 
 #include "core/crash_log.h"
-#include "features/performance/perf_common.h"
 #include "core/engine/status_controller.h"
+#include "features/performance/perf_common.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/theme/shield_colors.h"
@@ -125,7 +125,8 @@ void PlanRow::paintEvent(QPaintEvent *)
     const ShieldColors &c = ShieldColors::of(this);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    const QColor fill = active() ? kit::faded(c.brand, 0.14) : (m_hover ? kit::faded(c.brand, 0.06) : c.glass);
+    const QColor fill =
+        active() ? kit::faded(c.brand, 0.14) : (m_hover ? kit::faded(c.brand, 0.06) : c.glass);
     p.fillPath(path, fill);
     p.setPen(QPen(active() ? kit::faded(c.brand, 0.45) : c.hairline, 1));
     p.drawPath(path);
@@ -238,13 +239,14 @@ void PowerCard::sync()
     }
     m_card->setTitle(mac ? QStringLiteral("Power mode") : QStringLiteral("Power plan"));
     if (mac)
-        m_card->setDescription(QStringLiteral(
-            "Automatic runs at full speed when it's needed. Low Power Mode makes the battery last longer and the "
-            "fans quieter, a little slower. macOS asks for your password to change it."));
+        m_card->setDescription(
+            QStringLiteral("Automatic runs at full speed when it's needed. Low Power Mode makes the battery "
+                           "last longer and the "
+                           "fans quieter, a little slower. macOS asks for your password to change it."));
     else if (isTrue(doc, QStringLiteral("laptop")))
-        m_card->setDescription(QStringLiteral(
-            "Balanced is best for most laptops. High performance makes games and heavy apps faster while plugged "
-            "in, but uses the battery quicker."));
+        m_card->setDescription(QStringLiteral("Balanced is best for most laptops. High performance makes "
+                                              "games and heavy apps faster while plugged "
+                                              "in, but uses the battery quicker."));
     else
         m_card->setDescription(
             QStringLiteral("High performance keeps the processor at full speed, so apps respond faster."));
@@ -256,9 +258,9 @@ void PowerCard::sync()
         m_statusInk = m_error ? Ink::Warning : Ink::Success;
     } else {
         if (supported)
-            m_card->setStatus(QStringLiteral("Using ") +
-                              (activePlan ? textIn(*activePlan, QStringLiteral("name"))
-                                          : QStringLiteral("an unknown plan")));
+            m_card->setStatus(QStringLiteral("Using ") + (activePlan
+                                                              ? textIn(*activePlan, QStringLiteral("name"))
+                                                              : QStringLiteral("an unknown plan")));
         else
             m_card->setStatus(QStringLiteral("Power plans aren't available on this PC"));
         m_statusInk = activeId == kPowerSaver || activeId == kLowPower ? Ink::Warning : Ink::Success;

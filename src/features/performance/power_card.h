@@ -1,6 +1,6 @@
 #pragma once
-// The power plans (or, on a Mac, the power modes) the engine reports: the active one marked, another chosen with a
-// tap. A system that hides the High performance plan gets it as an extra row.
+// The power plans (or, on a Mac, the power modes) the engine reports: the active one marked, another chosen
+// with a tap. A system that hides the High performance plan gets it as an extra row.
 
 #include "core/engine/engine_client.h"
 #include "kit/page/card_kit.h"
@@ -23,10 +23,10 @@ class FeatureCard;
 namespace cards {
 class ActionRunner;
 class SweepBar;
-}
+} // namespace cards
 
-// One plan: a tinted box (brand for the active plan) with a radio mark, the name, its description and, for the
-// plan Vantel adds, a note.
+// One plan: a tinted box (brand for the active plan) with a radio mark, the name, its description and, for
+// the plan Vantel adds, a note.
 class PlanRow : public QAbstractButton
 {
     Q_OBJECT
@@ -57,8 +57,8 @@ public:
     explicit PowerCard(EngineClient *client, QWidget *parent = nullptr);
     ~PowerCard() override;
 
-    // Reads the power document. A failed first load shows its message and is tried again after the retry delay
-    // for as long as there is no document.
+    // Reads the power document. A failed first load shows its message and is tried again after the retry
+    // delay for as long as there is no document.
     QCoro::Task<> load();
     // Switches to a plan, then reads the document again.
     QCoro::Task<> set(QString guid, QString name);

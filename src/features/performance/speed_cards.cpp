@@ -1,9 +1,9 @@
 #include "features/performance/speed_cards.h"
 
 #include "core/crash_log.h"
+#include "core/engine/status_controller.h"
 #include "core/format/format.h"
 #include "features/performance/perf_common.h"
-#include "core/engine/status_controller.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/theme/app_theme.h"
@@ -41,7 +41,8 @@ QString percent(double value)
 }
 
 // Keeps as many row widgets in a layout as there are entries to show, making or dropping rows at the end.
-void fitRows(QVBoxLayout *layout, QList<QWidget *> &rows, qsizetype count, const std::function<QWidget *()> &make)
+void fitRows(QVBoxLayout *layout, QList<QWidget *> &rows, qsizetype count,
+             const std::function<QWidget *()> &make)
 {
     while (rows.size() < count) {
         QWidget *row = make();
@@ -187,20 +188,21 @@ SpeedCards::SpeedCards(EngineClient *client, QWidget *parent)
     m_startupRows = new QVBoxLayout;
     m_startupRows->setSpacing(0);
     startupColumn->addLayout(m_startupRows);
-    m_startupMore = new ActionButton(QString(), QStringLiteral("expand_more"), ActionButton::Style::Text, [self] {
-        if (!self)
-            return;
-        self->m_startupExpanded = !self->m_startupExpanded;
-        self->syncStartup();
-    });
+    m_startupMore =
+        new ActionButton(QString(), QStringLiteral("expand_more"), ActionButton::Style::Text, [self] {
+            if (!self)
+                return;
+            self->m_startupExpanded = !self->m_startupExpanded;
+            self->syncStartup();
+        });
     m_startupMore->setObjectName(QStringLiteral("startupMore"));
     startupColumn->addWidget(m_startupMore, 0, Qt::AlignLeft);
     FeatureCardOptions startup;
     startup.icon = QStringLiteral("rocket_launch");
     startup.title = QStringLiteral("Startup apps");
-    startup.description = QStringLiteral(
-        "Every app that starts with macOS slows down your start-up. Turn off the ones you don't need straight "
-        "away; you can turn them back on any time.");
+    startup.description = QStringLiteral("Every app that starts with macOS slows down your start-up. Turn "
+                                         "off the ones you don't need straight "
+                                         "away; you can turn them back on any time.");
     startup.body = startupBody;
     startup.status = QString();
     m_startupCard = new FeatureCard(startup);
@@ -227,9 +229,10 @@ SpeedCards::SpeedCards(EngineClient *client, QWidget *parent)
     gauges->addWidget(m_memoryGauge, 1);
     gauges->addWidget(m_cpuGauge, 1);
     quietColumn->addLayout(gauges);
-    m_memoryWarning = new Text(QStringLiteral("Your memory is almost full, which slows everything down. Close apps "
-                                              "you aren't using, starting with the biggest below."),
-                               13, 500, Ink::Warning);
+    m_memoryWarning =
+        new Text(QStringLiteral("Your memory is almost full, which slows everything down. Close apps "
+                                "you aren't using, starting with the biggest below."),
+                 13, 500, Ink::Warning);
     m_memoryWarning->setObjectName(QStringLiteral("memoryWarning"));
     quietColumn->addSpacing(10);
     quietColumn->addWidget(m_memoryWarning);
@@ -240,19 +243,20 @@ SpeedCards::SpeedCards(EngineClient *client, QWidget *parent)
     m_heavyRows = new QVBoxLayout;
     m_heavyRows->setSpacing(0);
     quietColumn->addLayout(m_heavyRows);
-    m_heavyMore = new ActionButton(QString(), QStringLiteral("expand_more"), ActionButton::Style::Text, [self] {
-        if (!self)
-            return;
-        self->m_heavyExpanded = !self->m_heavyExpanded;
-        self->syncQuiet();
-    });
+    m_heavyMore =
+        new ActionButton(QString(), QStringLiteral("expand_more"), ActionButton::Style::Text, [self] {
+            if (!self)
+                return;
+            self->m_heavyExpanded = !self->m_heavyExpanded;
+            self->syncQuiet();
+        });
     m_heavyMore->setObjectName(QStringLiteral("heavyMore"));
     quietColumn->addWidget(m_heavyMore, 0, Qt::AlignLeft);
-    auto *refresh = new ActionButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                                     [self] {
-                                         if (self)
-                                             runInBackground(self->refreshOverview(), QStringLiteral("speed cards"));
-                                     });
+    auto *refresh = new ActionButton(
+        QStringLiteral("Refresh"), QStringLiteral("refresh"), ActionButton::Style::Text, [self] {
+            if (self)
+                runInBackground(self->refreshOverview(), QStringLiteral("speed cards"));
+        });
     refresh->setObjectName(QStringLiteral("quietRefresh"));
     FeatureCardOptions quiet;
     quiet.icon = QStringLiteral("speed");
@@ -359,7 +363,8 @@ QCoro::Task<> SpeedCards::setQuiet(bool value)
     cards::ActionOptions options;
     options.key = QStringLiteral("quiet %1").arg(++m_presses);
     options.exclusive = false;
-    cards::ActionRunner::Action action = [self, client, change = oneSetting(QStringLiteral("quiet_mode"), value)] {
+    cards::ActionRunner::Action action = [self, client,
+                                          change = oneSetting(QStringLiteral("quiet_mode"), value)] {
         return saveQuiet(self, client, change);
     };
     QCoro::Task<bool> saving = m_runner->run(std::move(action), std::move(options));
@@ -374,9 +379,9 @@ QCoro::Task<> SpeedCards::close(QString name)
 {
     QPointer<SpeedCards> self(this);
     QPointer<EngineClient> client = m_client;
-    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(this, QStringLiteral("Close %1?").arg(name),
-                                                         QStringLiteral("Anything you haven't saved in it will be lost."),
-                                                         QStringLiteral("Close it"));
+    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(
+        this, QStringLiteral("Close %1?").arg(name),
+        QStringLiteral("Anything you haven't saved in it will be lost."), QStringLiteral("Close it"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
@@ -404,7 +409,8 @@ QCoro::Task<> SpeedCards::toggleStartup(QJsonObject app, bool value)
     co_await std::move(running);
 }
 
-QCoro::Task<> SpeedCards::saveQuiet(QPointer<SpeedCards> self, QPointer<EngineClient> client, QJsonObject change)
+QCoro::Task<> SpeedCards::saveQuiet(QPointer<SpeedCards> self, QPointer<EngineClient> client,
+                                    QJsonObject change)
 {
     co_await cards::needClient(client);
     QCoro::Task<QJsonObject> call = client->saveSettings(change);
@@ -413,9 +419,8 @@ QCoro::Task<> SpeedCards::saveQuiet(QPointer<SpeedCards> self, QPointer<EngineCl
         co_await self->refreshOverview();
 }
 
-QCoro::Task<cards::ActionRunner::Outcome> SpeedCards::toggleOne(QPointer<SpeedCards> self,
-                                                                QPointer<EngineClient> client, QJsonObject app,
-                                                                bool value)
+QCoro::Task<cards::ActionRunner::Outcome>
+SpeedCards::toggleOne(QPointer<SpeedCards> self, QPointer<EngineClient> client, QJsonObject app, bool value)
 {
     co_await cards::needClient(client);
     QCoro::Task<QJsonValue> call = client->setStartupApp(app, value);
@@ -502,7 +507,8 @@ void SpeedCards::syncStartup()
     m_startupMore->setVisible(apps.size() > kStartupRows);
     m_startupMore->setLabel(m_startupExpanded ? QStringLiteral("Show fewer")
                                               : QStringLiteral("Show all %1").arg(apps.size()));
-    m_startupMore->setIconName(m_startupExpanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    m_startupMore->setIconName(m_startupExpanded ? QStringLiteral("expand_less")
+                                                 : QStringLiteral("expand_more"));
 }
 
 QWidget *SpeedCards::heavyRow()
@@ -544,7 +550,8 @@ void SpeedCards::syncQuiet()
         m_quietCard->setStatus(QStringLiteral("Quiet now: ") + reason);
         m_quietInk = Ink::Accent;
     } else {
-        m_quietCard->setStatus(quiet ? QStringLiteral("Quiet mode is ready") : QStringLiteral("Quiet mode is off"));
+        m_quietCard->setStatus(quiet ? QStringLiteral("Quiet mode is ready")
+                                     : QStringLiteral("Quiet mode is off"));
         m_quietInk = Ink::Success;
     }
     m_quietCard->setDotColor(cards::inkColor(this, m_quietInk));
@@ -569,7 +576,8 @@ void SpeedCards::syncQuiet()
         row->findChild<Text *>(QStringLiteral("heavyName"))->setTextAndTip(name);
         const double count = numberIn(app, QStringLiteral("count"), 1);
         auto *countText = row->findChild<Text *>(QStringLiteral("heavyCount"));
-        countText->setText(count > 1 ? QStringLiteral("  ×") + textIn(app, QStringLiteral("count")) : QString());
+        countText->setText(count > 1 ? QStringLiteral("  ×") + textIn(app, QStringLiteral("count"))
+                                     : QString());
         countText->setVisible(count > 1);
         row->findChild<Text *>(QStringLiteral("heavyMemory"))
             ->setText(formatBytes(numberIn(app, QStringLiteral("memory"))));

@@ -1,7 +1,7 @@
 #pragma once
-// Under the health card: the startup apps (each with its switch) and "Light and quiet": the engine's quiet mode,
-// how much memory Vantel uses, the Mac's memory and processor load and the apps that use the most memory, each
-// of which can be closed.
+// Under the health card: the startup apps (each with its switch) and "Light and quiet": the engine's quiet
+// mode, how much memory Vantel uses, the Mac's memory and processor load and the apps that use the most
+// memory, each of which can be closed.
 
 #include "core/engine/engine_client.h"
 #include "core/engine/status_controller.h"
@@ -27,7 +27,7 @@ class VantelSwitch;
 namespace cards {
 class ActionRunner;
 class FillBar;
-}
+} // namespace cards
 
 // One of the three figures of the quiet card: a small label in capitals, the value and a bar.
 class SpeedGauge : public QWidget
@@ -100,10 +100,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    static QCoro::Task<> saveQuiet(QPointer<SpeedCards> self, QPointer<EngineClient> client, QJsonObject change);
-    static QCoro::Task<cards::ActionRunner::Outcome> toggleOne(QPointer<SpeedCards> self,
-                                                               QPointer<EngineClient> client, QJsonObject app,
-                                                               bool value);
+    static QCoro::Task<> saveQuiet(QPointer<SpeedCards> self, QPointer<EngineClient> client,
+                                   QJsonObject change);
+    static QCoro::Task<cards::ActionRunner::Outcome>
+    toggleOne(QPointer<SpeedCards> self, QPointer<EngineClient> client, QJsonObject app, bool value);
     void sync();
     void syncStartup();
     void syncQuiet();

@@ -71,7 +71,8 @@ void SweepBar::paintEvent(QPaintEvent *)
 
 // ---- FillBar ----
 
-FillBar::FillBar(int thickness, Ink ink, QWidget *parent) : QWidget(parent), m_thickness(thickness), m_ink(ink)
+FillBar::FillBar(int thickness, Ink ink, QWidget *parent)
+    : QWidget(parent), m_thickness(thickness), m_ink(ink)
 {
     setFixedHeight(thickness);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

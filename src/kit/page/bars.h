@@ -1,7 +1,7 @@
 #pragma once
-// Two thin bars the cards share: one that sweeps while a load of unknown length runs, and a rounded bar filled
-// to a fraction on the hairline track (how full a drive is, a gauge), which can grow into place when it first
-// shows.
+// Two thin bars the cards share: one that sweeps while a load of unknown length runs, and a rounded bar
+// filled to a fraction on the hairline track (how full a drive is, a gauge), which can grow into place when
+// it first shows.
 
 #include "kit/page/card_kit.h"
 
