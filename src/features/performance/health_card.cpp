@@ -523,7 +523,6 @@ void HealthCard::sync()
     m_panel->setVisible(!loading);
     m_loadingText->setText(m_error ? *m_error + QStringLiteral(" Trying again…")
                                    : QStringLiteral("Checking your Mac's health…"));
-    m_loadingText->setInk(m_error ? Ink::Warning : Ink::Muted);
     m_autoSwitch->setValue(m_autoClean.value_or(false));
     if (loading) {
         syncBusy();

@@ -45,9 +45,4 @@ inline QJsonObject oneSetting(const QString &key, const QJsonValue &value)
     return change;
 }
 
-inline QColor roleColor(const QWidget *widget, cards::Ink ink)
-{
-    return cards::inkColor(widget, ink);
-}
-
 } // namespace vantel::performance
