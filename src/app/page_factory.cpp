@@ -5,6 +5,7 @@
 #include "features/performance/performance_page.h"
 #include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
+#include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
 #include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
@@ -38,10 +39,11 @@ QWidget *makePage(int index, const PageContext &context)
         return new QuarantinePage(context.client);
     case pages::kPerformance:
         return new PerformancePage(context.status, context.openCleanup);
+    case pages::kRecovery:
+        return new RecoveryPage(context.status, context.files);
     case pages::kInternet:
     case pages::kSmartHome:
     case pages::kCleanup:
-    case pages::kRecovery:
     case pages::kAccount:
         return emptyPage(index);
     case pages::kSettings:
