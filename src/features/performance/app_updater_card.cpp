@@ -169,34 +169,45 @@ QCoro::Task<> AppUpdaterCard::load(bool refresh)
 {
     QPointer<AppUpdaterCard> self(this);
     QPointer<EngineClient> client = m_client;
+    const quint64 ticket = ++m_issued;
+    ++m_loading;
     m_busy = true;
     syncButtons();
+    std::optional<QJsonObject> doc;
+    std::optional<QString> failure;
     try {
         co_await cards::needClient(client);
         QCoro::Task<QJsonObject> call = client->appUpdates(refresh);
-        QJsonObject doc = co_await std::move(call);
-        if (!self)
-            co_return;
+        doc = co_await std::move(call);
+    } catch (const EngineException &e) {
+        failure = e.message();
+    }
+    if (!self)
+        co_return;
+    m_busy = --m_loading > 0;
+    // An answer older than one already applied is dropped.
+    if (ticket < m_applied) {
+        syncButtons();
+        co_return;
+    }
+    m_applied = ticket;
+    if (doc) {
         m_doc = std::move(doc);
         m_error.reset();
-        m_busy = false;
         sync();
         watchJobs();
         emit loaded();
-    } catch (const EngineException &e) {
-        if (!self)
-            co_return;
-        m_error = e.message();
-        m_busy = false;
-        sync();
-        // The first load is tried again while it fails; a failed refresh keeps the list on show.
-        if (!m_doc)
-            QTimer::singleShot(m_retryDelay, this, [this] {
-                if (!m_doc)
-                    runInBackground(load(), QStringLiteral("app updater"));
-            });
-        emit loadFailed();
+        co_return;
     }
+    m_error = failure;
+    sync();
+    // The first load is tried again while it fails; a failed refresh keeps the list on show.
+    if (!m_doc)
+        QTimer::singleShot(m_retryDelay, this, [this] {
+            if (!m_doc)
+                runInBackground(load(), QStringLiteral("app updater"));
+        });
+    emit loadFailed();
 }
 
 void AppUpdaterCard::watchJobs()

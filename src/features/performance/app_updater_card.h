@@ -89,6 +89,9 @@ private:
     std::optional<QJsonObject> m_doc;
     std::optional<QString> m_error;
     bool m_busy = false;
+    int m_loading = 0;
+    quint64 m_issued = 0;
+    quint64 m_applied = 0;
     bool m_expanded = false;
     bool m_taking = false;
     Ms m_retryDelay = kRetryDelay;
