@@ -286,6 +286,7 @@ void Engine::installRoutes()
     installScanRoutes(*this);
     installProtectionRoutes(*this);
     installCareRoutes(*this);
+    installCleanupRoutes(*this);
     installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);

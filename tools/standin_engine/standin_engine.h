@@ -139,6 +139,7 @@ void installCoreRoutes(Engine &engine);
 void installScanRoutes(Engine &engine);
 void installProtectionRoutes(Engine &engine);
 void installCareRoutes(Engine &engine);
+void installCleanupRoutes(Engine &engine);
 void installPerformanceRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
 void installNetworkRoutes(Engine &engine);
