@@ -4,6 +4,7 @@
 #include "features/account/account_page.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/performance/performance_page.h"
 #include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/recovery/recovery_page.h"
@@ -40,11 +41,12 @@ QWidget *makePage(int index, const PageContext &context)
         return new QuarantinePage(context.client);
     case pages::kCleanup:
         return new CleanupPage(context.status, context.cleanupFocus);
+    case pages::kPerformance:
+        return new PerformancePage(context.status, context.openCleanup);
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
     case pages::kInternet:
     case pages::kSmartHome:
-    case pages::kPerformance:
         return emptyPage(index);
     case pages::kAccount:
         return new AccountPage(context.account);

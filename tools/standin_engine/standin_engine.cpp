@@ -287,6 +287,7 @@ void Engine::installRoutes()
     installProtectionRoutes(*this);
     installCareRoutes(*this);
     installCleanupRoutes(*this);
+    installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);
     installPrivacyRoutes(*this);

@@ -140,6 +140,7 @@ void installScanRoutes(Engine &engine);
 void installProtectionRoutes(Engine &engine);
 void installCareRoutes(Engine &engine);
 void installCleanupRoutes(Engine &engine);
+void installPerformanceRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
 void installNetworkRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);
