@@ -2,6 +2,7 @@
 
 #include "app/destinations.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/internet/internet_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
 #include "features/threats/threats_page.h"
@@ -29,6 +30,8 @@ QWidget *makePage(int index, const PageContext &context)
         return new ScanPage(context.scan);
     case pages::kThreats:
         return new ThreatsPage(context.status);
+    case pages::kInternet:
+        return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
     default:

@@ -40,6 +40,7 @@ struct Reply
     QByteArray body;
     bool dropConnection = false;  // close the socket without answering
     bool rawBytes = false;        // write the body alone, no HTTP framing
+    int delayMs = 0;              // how long the route takes to answer (a hook's delay replaces it)
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply empty(int status = 200);
@@ -141,6 +142,7 @@ void installProtectionRoutes(Engine &engine);
 void installCareRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
 void installNetworkRoutes(Engine &engine);
+void installInternetRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);
 void installSettingsRoutes(Engine &engine);
 
