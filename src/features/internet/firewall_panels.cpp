@@ -68,6 +68,57 @@ protected:
     }
 };
 
+// A label at the left and a control at the right end of one line; when the line is too narrow for both the
+// control goes under the label, still at the right end.
+class FitRow : public QWidget
+{
+public:
+    FitRow(QWidget *label, QWidget *right) : m_label(label), m_right(right)
+    {
+        label->setParent(this);
+        right->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QSize l = m_label->sizeHint(), r = m_right->sizeHint();
+        return fits(width) ? std::max(l.height(), r.height()) : l.height() + 6 + r.height();
+    }
+    QSize sizeHint() const override
+    {
+        const QSize l = m_label->sizeHint(), r = m_right->sizeHint();
+        return {l.width() + 12 + r.width(), std::max(l.height(), r.height())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize l = m_label->sizeHint(), r = m_right->sizeHint();
+        return {std::max(l.width(), r.width()), l.height() + 6 + r.height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QSize l = m_label->sizeHint(), r = m_right->sizeHint();
+        if (fits(width())) {
+            const int h = std::max(l.height(), r.height());
+            m_label->setGeometry(0, (h - l.height()) / 2, l.width(), l.height());
+            m_right->setGeometry(width() - r.width(), (h - r.height()) / 2, r.width(), r.height());
+        } else {
+            m_label->setGeometry(0, 0, l.width(), l.height());
+            m_right->setGeometry(std::max(0, width() - r.width()), l.height() + 6, std::min(width(), r.width()),
+                                 r.height());
+        }
+    }
+
+private:
+    bool fits(int width) const { return m_label->sizeHint().width() + 12 + m_right->sizeHint().width() <= width; }
+    QWidget *m_label;
+    QWidget *m_right;
+};
+
 Text *label(const QString &text)
 {
     auto *t = new Text(text, 11, 700, Ink::Muted);
@@ -354,20 +405,18 @@ void FirewallPanel::rebuild()
     // The policy: plain Windows Firewall or the own group.
     const bool active = flag(vantel, "active");
     const bool policyBusy = isBusy(m_actions, firewall_keys::policy());
-    auto *policy = new QHBoxLayout;
-    policy->setSpacing(12);
-    policy->addWidget(label(QStringLiteral("POLICY")), 0, Qt::AlignVCenter);
-    policy->addStretch(1);
     auto *segments = new QWidget;
     segments->setObjectName(QStringLiteral("policySelector"));
     auto *seg = new QHBoxLayout(segments);
     seg->setContentsMargins(0, 0, 0, 0);
-    seg->setSpacing(2);
+    seg->setSpacing(8);
     for (const bool value : {false, true}) {
         const bool selected = value == active;
         auto *segment = new ActionButton(value ? QStringLiteral("Vantel Firewall") : QStringLiteral("Windows Firewall"),
                                          QString(), selected ? ActionButton::Style::Tonal : ActionButton::Style::Text);
         segment->setObjectName(value ? QStringLiteral("policyVantel") : QStringLiteral("policyWindows"));
+        // The other segment draws without inner room, so the selector fits a narrow panel.
+        segment->setCompact(!selected);
         segment->setCheckable(true);
         segment->setChecked(selected);
         if (!selected && m_actions.onPolicy)
@@ -387,8 +436,7 @@ void FirewallPanel::rebuild()
     remove->setAccessibleName(QStringLiteral("Remove the Vantel Firewall"));
     remove->setEnabled(!isBusy(m_actions, firewall_keys::remove()) && !m_confirming);
     seg->addWidget(remove);
-    policy->addWidget(segments, 0, Qt::AlignVCenter);
-    column()->addLayout(policy);
+    column()->addWidget(new FitRow(label(QStringLiteral("POLICY")), segments));
     column()->addSpacing(8);
     column()->addWidget(new Hairline);
     column()->addSpacing(10);
@@ -415,10 +463,7 @@ QCoro::Task<> FirewallPanel::confirmDelete()
     QPointer<FirewallPanel> self(this);
     m_confirming = true;
     const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Remove the Vantel Firewall?"),
-        QStringLiteral("This removes the Vantel Firewall group and every custom rule in it. Windows Firewall itself "
-                       "stays on either way."),
-        QStringLiteral("Remove"), true);
+        this, removeFirewallTitle(), removeFirewallText(), QStringLiteral("Remove"), true);
     if (!self)
         co_return;
     m_confirming = false;

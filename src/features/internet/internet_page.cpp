@@ -271,12 +271,19 @@ void InternetSecurityPage::buildPanels()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(kGap);
-        h->addWidget(list.at(i), 1);
+        // Both halves as wide as each other, whatever their content asks for.
+        const auto half = [](QWidget *w) {
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            w->setSizePolicy(policy);
+            return w;
+        };
+        h->addWidget(half(list.at(i)), 1);
         if (i + 1 < list.size()) {
-            h->addWidget(list.at(i + 1), 1);
+            h->addWidget(half(list.at(i + 1)), 1);
         } else {
             auto *empty = new QWidget;
-            empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+            empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
             h->addWidget(empty, 1);
         }
         column->addWidget(new EntranceFade(row, int(40 * i)));

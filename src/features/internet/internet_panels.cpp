@@ -91,11 +91,17 @@ Text *mutedText(const QString &text, QWidget *parent)
 Panel::Panel(const QString &icon, const QString &title, Ink ink, QWidget *parent)
     : GlassPanel(nullptr, QMargins(20, 20, 20, 20), parent)
 {
+    // The column keeps to the top when the row is taller than the panel needs.
     auto *content = new QWidget;
-    m_column = new QVBoxLayout(content);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *inner = new QWidget;
+    m_column = new QVBoxLayout(inner);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->setAlignment(Qt::AlignTop);
+    outer->addWidget(inner);
+    outer->addStretch(1);
     m_header = new PanelHeader(icon, title, ink);
     m_column->addWidget(m_header);
     setChild(content);
@@ -304,9 +310,7 @@ QCoro::Task<> LinkCheckerPanel::trust()
     QPointer<LinkCheckerPanel> self(this);
     const QString host = m_verdict->host();
     const bool yes = co_await cards::ConfirmDialog::ask(
-        this, QStringLiteral("Trust this site?"),
-        QStringLiteral("Vantel will stop warning you about %1 and let it open.").arg(host),
-        QStringLiteral("Trust site"));
+        this, trustTitle(), trustText(host), QStringLiteral("Trust site"));
     if (!yes || !self || m_trusting || !m_verdict || m_verdict->host() != host)
         co_return;
     m_trusting = true;

@@ -36,6 +36,21 @@ QString verdictLine(const QString &verdict, const QString &host)
     return verdictLook(verdict).label + QStringLiteral("  ·  ") + host;
 }
 
+QString trustTitle() { return QStringLiteral("Trust this site?"); }
+
+QString trustText(const QString &host)
+{
+    return QStringLiteral("Vantel will stop warning you about %1 and let it open.").arg(host);
+}
+
+QString removeFirewallTitle() { return QStringLiteral("Remove the Vantel Firewall?"); }
+
+QString removeFirewallText()
+{
+    return QStringLiteral("This removes the Vantel Firewall group and every custom rule in it. Windows Firewall "
+                          "itself stays on either way.");
+}
+
 QString webLine(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday)
 {
     if (!enabled)

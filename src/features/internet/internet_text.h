@@ -29,6 +29,13 @@ VerdictLook verdictLook(const QString &verdict);
 // "{label}  ·  {host}".
 QString verdictLine(const QString &verdict, const QString &host);
 
+// The question before a site is trusted ("Cancel" / "Trust site").
+QString trustTitle();
+QString trustText(const QString &host);
+// The question before the own firewall group is removed ("Cancel" / "Remove").
+QString removeFirewallTitle();
+QString removeFirewallText();
+
 // The status line of the web protection panel.
 QString webLine(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday);
 
