@@ -4,6 +4,7 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/platform/open_links.h"
+#include "features/internet/internet_panels.h"
 #include "features/internet/internet_text.h"
 #include "kit/page/dialog_wait.h"
 #include "kit/theme/app_theme.h"
@@ -187,7 +188,7 @@ QList<BrowserChip *> ExtensionSetup::chips() const
 {
     QList<BrowserChip *> out;
     for (BrowserChip *c : m_chipBox->findChildren<BrowserChip *>())
-        if (!c->isHidden())
+        if (livesIn(c, this))
             out << c;
     return out;
 }
@@ -216,10 +217,8 @@ void ExtensionSetup::sync()
         m_chipsFor = *m_browsers;
         QLayout *flow = m_chipBox->layout();
         while (QLayoutItem *item = flow->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
+            if (QWidget *w = item->widget())
+                dropWidget(w);
             delete item;
         }
         for (const QJsonObject &b : *m_browsers) {
@@ -288,8 +287,10 @@ QCoro::Task<> ExtensionSetup::add(QJsonObject browser)
         // Only an absolute path to an existing program is started, directly and without a shell; anything else
         // opens the page in the default browser.
         const bool started = startableBrowser(exe) && m_starter(exe, {store});
-        if (!started)
-            co_await openUrl(store);
+        if (!started) {
+            QCoro::Task<bool> opening = openUrl(store);
+            co_await std::move(opening);
+        }
         if (self)
             toast(this, addedToast(name), ToastKind::Success);
         co_return;
@@ -300,7 +301,8 @@ QCoro::Task<> ExtensionSetup::add(QJsonObject browser)
     const cards::ToastTarget toasts(this);
     try {
         co_await cards::needClient(m_client);
-        const QString path = co_await m_client->startExtensionSetup(name);
+        QCoro::Task<QString> call = m_client->startExtensionSetup(name);
+        const QString path = co_await std::move(call);
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(path);
         if (self) {

@@ -186,14 +186,17 @@ void MacFirewallPanel::setShowAll(bool showAll)
 
 VantelSwitchTile *MacFirewallPanel::tile(const QString &key) const
 {
-    return findChild<VantelSwitchTile *>(QStringLiteral("tile_") + key);
+    for (VantelSwitchTile *t : findChildren<VantelSwitchTile *>(QStringLiteral("tile_") + key))
+        if (livesIn(t, this))
+            return t;
+    return nullptr;
 }
 
 QStringList MacFirewallPanel::appNames() const
 {
     QStringList out;
     for (const Text *t : findChildren<Text *>(QStringLiteral("fwAppName")))
-        if (!t->isHidden() && !t->parentWidget()->isHidden())
+        if (livesIn(t, this))
             out << t->text();
     return out;
 }
@@ -202,7 +205,8 @@ QList<ActionButton *> MacFirewallPanel::appButtons() const
 {
     QList<ActionButton *> out;
     for (ActionButton *b : findChildren<ActionButton *>(QStringLiteral("fwAppButton")))
-        out << b;
+        if (livesIn(b, this))
+            out << b;
     return out;
 }
 
@@ -338,7 +342,8 @@ QStringList FirewallPanel::chipTexts() const
 {
     QStringList out;
     for (const Text *t : findChildren<Text *>(QStringLiteral("chipText")))
-        out << t->text();
+        if (livesIn(t, this))
+            out << t->text();
     return out;
 }
 
@@ -346,7 +351,8 @@ QStringList FirewallPanel::ruleSummaries() const
 {
     QStringList out;
     for (const RuleRow *r : findChildren<RuleRow *>())
-        out << r->summary();
+        if (livesIn(r, this))
+            out << r->summary();
     return out;
 }
 
@@ -462,8 +468,9 @@ QCoro::Task<> FirewallPanel::confirmDelete()
         co_return;
     QPointer<FirewallPanel> self(this);
     m_confirming = true;
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, removeFirewallTitle(), removeFirewallText(), QStringLiteral("Remove"), true);
+    QCoro::Task<bool> asking =
+        cards::ConfirmDialog::ask(this, removeFirewallTitle(), removeFirewallText(), QStringLiteral("Remove"), true);
+    const bool yes = co_await std::move(asking);
     if (!self)
         co_return;
     m_confirming = false;

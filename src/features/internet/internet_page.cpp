@@ -25,6 +25,14 @@ using namespace internet;
 
 namespace {
 constexpr int kSide = 24;
+
+// An action that tells nothing beyond success or its EngineException.
+QCoro::Task<cards::ActionRunner::Outcome> outcomeOf(std::function<QCoro::Task<>()> action)
+{
+    QCoro::Task<> running = action();
+    co_await std::move(running);
+    co_return cards::ActionRunner::Outcome{};
+}
 constexpr int kGap = 14;
 // The mascot strip lies over the bottom of the page area: the list ends above it.
 constexpr int kStripHeight = 64;
@@ -139,93 +147,74 @@ QList<QWidget *> InternetSecurityPage::panels() const
 
 FirewallActions InternetSecurityPage::firewallActions()
 {
+    // Each action is a plain lambda handing the engine call to callEngine (no coroutine lambdas with captures).
+    using Call = std::function<QCoro::Task<QJsonValue>(EngineClient *)>;
+    const auto run = [this](const QString &key, Call call, const QString &doneText) {
+        startAction(key, [this, call]() { return callEngine(call); }, doneText);
+    };
     FirewallActions a;
     a.busy = [this](const QString &key) { return m_runner->busy(key); };
-    a.onSetting = [this](QString key, bool on, QString text) {
-        startAction(
-            firewall_keys::setting(key),
-            [this, key, on]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->setFirewallSetting(key, on);
-            },
-            text);
+    a.onSetting = [run](QString key, bool on, QString text) {
+        run(firewall_keys::setting(key), [key, on](EngineClient *c) { return c->setFirewallSetting(key, on); }, text);
     };
-    a.onApp = [this](QString path, QString name, bool allow) {
-        startAction(
-            firewall_keys::app(path),
-            [this, path, allow]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->setFirewallApp(path, allow);
-            },
+    a.onApp = [run](QString path, QString name, bool allow) {
+        run(firewall_keys::app(path), [path, allow](EngineClient *c) { return c->setFirewallApp(path, allow); },
             allow ? QStringLiteral("%1 may accept incoming connections.").arg(name)
                   : QStringLiteral("%1 is blocked from incoming connections.").arg(name));
     };
-    a.onEnable = [this] {
-        startAction(
-            firewall_keys::enable(),
-            [this]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->enableFirewall();
-            },
+    a.onEnable = [run] {
+        run(firewall_keys::enable(), [](EngineClient *c) { return c->enableFirewall(); },
             QStringLiteral("Windows Firewall is on."));
     };
-    a.onCreate = [this] {
-        startAction(
-            firewall_keys::create(),
-            [this]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->createVantelFirewall();
-            },
+    a.onCreate = [run] {
+        run(firewall_keys::create(), [](EngineClient *c) { return c->createVantelFirewall(); },
             QStringLiteral("Vantel Firewall is set up."));
     };
-    a.onPolicy = [this](bool on) {
-        startAction(
-            firewall_keys::policy(),
-            [this, on]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->setVantelFirewall(on);
-            },
+    a.onPolicy = [run](bool on) {
+        run(firewall_keys::policy(), [on](EngineClient *c) { return c->setVantelFirewall(on); },
             on ? QStringLiteral("Vantel Firewall is now your active policy.")
                : QStringLiteral("Switched back to plain Windows Firewall."));
     };
-    a.onDelete = [this] {
-        startAction(
-            firewall_keys::remove(),
-            [this]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->deleteVantelFirewall();
-            },
+    a.onDelete = [run] {
+        run(firewall_keys::remove(), [](EngineClient *c) { return c->deleteVantelFirewall(); },
             QStringLiteral("The Vantel Firewall group and every rule in it were removed."));
     };
-    a.onAdd = [this](NewRule rule) {
-        startAction(
-            firewall_keys::add(),
-            [this, rule]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->addVantelRule(
-                    VantelRule{rule.name, rule.direction, rule.action, rule.protocol, rule.port, rule.program});
-            },
+    a.onAdd = [run](NewRule rule) {
+        const VantelRule sent{rule.name, rule.direction, rule.action, rule.protocol, rule.port, rule.program};
+        run(firewall_keys::add(), [sent](EngineClient *c) { return c->addVantelRule(sent); },
             QStringLiteral("%1 added.").arg(rule.name));
     };
-    a.onToggle = [this](QString name, bool on) {
-        startAction(
-            firewall_keys::toggleRule(name),
-            [this, name, on]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->setVantelRuleEnabled(name, on);
-            },
+    a.onToggle = [run](QString name, bool on) {
+        run(firewall_keys::toggleRule(name), [name, on](EngineClient *c) { return c->setVantelRuleEnabled(name, on); },
             on ? QStringLiteral("%1 turned on.").arg(name) : QStringLiteral("%1 turned off.").arg(name));
     };
-    a.onRemove = [this](QString name) {
-        startAction(
-            firewall_keys::removeRule(name),
-            [this, name]() -> QCoro::Task<> {
-                co_await cards::needClient(client());
-                co_await client()->removeVantelRule(name);
-            },
+    a.onRemove = [run](QString name) {
+        run(firewall_keys::removeRule(name), [name](EngineClient *c) { return c->removeVantelRule(name); },
             QStringLiteral("%1 removed.").arg(name));
     };
     return a;
+}
+
+QCoro::Task<> InternetSecurityPage::callEngine(std::function<QCoro::Task<QJsonValue>(EngineClient *)> call)
+{
+    const QPointer<EngineClient> c = client();
+    co_await cards::needClient(c);
+    QCoro::Task<QJsonValue> calling = call(c.data());
+    co_await std::move(calling);
+}
+
+QCoro::Task<> InternetSecurityPage::reloadAfterAction(QPointer<InternetSecurityPage> page)
+{
+    if (!page)
+        co_return;
+    if (QPointer<StatusController> status = page->m_status) {
+        QCoro::Task<> refreshing = status->refresh();
+        co_await std::move(refreshing);
+    }
+    if (page) {
+        QCoro::Task<> loading = page->load();
+        co_await std::move(loading);
+    }
 }
 
 void InternetSecurityPage::buildPanels()
@@ -436,23 +425,21 @@ QCoro::Task<bool> InternetSecurityPage::act(QString key, std::function<QCoro::Ta
     options.doneText = doneText;
     options.exclusive = false;
     // Afterwards the status first, then the page.
-    options.reload = [self]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        if (QPointer<StatusController> status = self->m_status)
-            co_await status->refresh();
-        if (self)
-            co_await self->load();
-    };
-    co_return co_await m_runner->run(std::move(action), std::move(options));
+    options.reload = [self]() { return reloadAfterAction(self); };
+    // The action as one with an outcome, built outside the awaited call.
+    cards::ActionRunner::ActionWithOutcome withOutcome = [action]() { return outcomeOf(action); };
+    QCoro::Task<bool> running = m_runner->runWithOutcome(std::move(withOutcome), std::move(options));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<> InternetSecurityPage::saveWebProtection(bool on)
 {
-    co_await cards::needClient(client());
+    const QPointer<EngineClient> c = client();
+    co_await cards::needClient(c);
     QJsonObject changes;
     changes.insert(QStringLiteral("web_protection"), on);
-    co_await client()->saveSettings(changes);
+    QCoro::Task<QJsonObject> saving = c->saveSettings(changes);
+    co_await std::move(saving);
 }
 
 void InternetSecurityPage::startAction(const QString &key, std::function<QCoro::Task<>()> action,
@@ -461,8 +448,10 @@ void InternetSecurityPage::startAction(const QString &key, std::function<QCoro::
     runInBackground(
         [](QPointer<InternetSecurityPage> self, QString key, std::function<QCoro::Task<>()> action,
            QString doneText) -> QCoro::Task<> {
-            if (self)
-                co_await self->act(std::move(key), std::move(action), std::move(doneText));
+            if (self) {
+                QCoro::Task<bool> acting = self->act(std::move(key), std::move(action), std::move(doneText));
+                co_await std::move(acting);
+            }
         }(this, key, std::move(action), doneText),
         QStringLiteral("internet"));
 }

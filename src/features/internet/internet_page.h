@@ -91,6 +91,8 @@ private:
     void syncFirewall();
     internet::FirewallActions firewallActions();
     QCoro::Task<> saveWebProtection(bool on);
+    QCoro::Task<> callEngine(std::function<QCoro::Task<QJsonValue>(EngineClient *)> call);
+    static QCoro::Task<> reloadAfterAction(QPointer<InternetSecurityPage> page);
     void startAction(const QString &key, std::function<QCoro::Task<>()> action, const QString &doneText);
 
     QPointer<StatusController> m_status;

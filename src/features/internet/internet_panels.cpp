@@ -113,19 +113,34 @@ void Panel::clearBody()
     while (m_column->count() > 1) {
         QLayoutItem *item = m_column->takeAt(1);
         if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+            dropWidget(w);
         } else if (QLayout *l = item->layout()) {
             while (QLayoutItem *inner = l->takeAt(0)) {
-                if (QWidget *w = inner->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
+                if (QWidget *w = inner->widget())
+                    dropWidget(w);
                 delete inner;
             }
         }
         delete item;
     }
+}
+
+bool livesIn(const QWidget *widget, const QWidget *root)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property("dropped").toBool())
+            return false;
+        if (w == root)
+            return true;
+    }
+    return false;
+}
+
+void dropWidget(QWidget *widget)
+{
+    widget->setProperty("dropped", true);
+    widget->hide();
+    widget->deleteLater();
 }
 
 void toastIfShown(QWidget *widget, const QString &message, bool error)
@@ -291,7 +306,8 @@ QCoro::Task<> LinkCheckerPanel::check()
     sync();
     try {
         co_await cards::needClient(m_client);
-        const UrlVerdict verdict = co_await m_client->checkUrl(typed.trimmed());
+        QCoro::Task<UrlVerdict> call = m_client->checkUrl(typed.trimmed());
+        const UrlVerdict verdict = co_await std::move(call);
         if (self)
             m_verdict = verdict;
     } catch (const EngineException &e) {
@@ -309,15 +325,16 @@ QCoro::Task<> LinkCheckerPanel::trust()
         co_return;
     QPointer<LinkCheckerPanel> self(this);
     const QString host = m_verdict->host();
-    const bool yes = co_await cards::ConfirmDialog::ask(
-        this, trustTitle(), trustText(host), QStringLiteral("Trust site"));
+    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(this, trustTitle(), trustText(host), QStringLiteral("Trust site"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self || m_trusting || !m_verdict || m_verdict->host() != host)
         co_return;
     m_trusting = true;
     sync();
     try {
         co_await cards::needClient(m_client);
-        co_await m_client->allowSite(host);
+        QCoro::Task<QJsonValue> call = m_client->allowSite(host);
+        co_await std::move(call);
         if (self) {
             m_verdict.reset();
             if (m_onAllowed)
@@ -417,7 +434,8 @@ QCoro::Task<> PasswordPanel::check()
     sync();
     try {
         co_await cards::needClient(m_client);
-        const qint64 seen = co_await m_client->passwordTimesSeen(password);
+        QCoro::Task<qint64> call = m_client->passwordTimesSeen(password);
+        const qint64 seen = co_await std::move(call);
         if (self)
             m_timesSeen = seen;
     } catch (const EngineException &e) {
@@ -660,7 +678,7 @@ QStringList BlockedPanel::lines() const
 {
     QStringList out;
     for (const Text *t : findChildren<Text *>(QStringLiteral("blockedHost")))
-        if (!t->isHidden())
+        if (livesIn(t, this))
             out << t->text();
     return out;
 }
@@ -701,7 +719,8 @@ QStringList ConnectionsPanel::names() const
 {
     QStringList out;
     for (const Text *t : m_rows->findChildren<Text *>(QStringLiteral("appName")))
-        out << t->text();
+        if (livesIn(t, this))
+            out << t->text();
     return out;
 }
 
@@ -722,10 +741,8 @@ void ConnectionsPanel::setApps(const std::optional<QList<NetworkApp>> &apps, boo
     m_hasApps = apps.has_value();
     m_apps = apps;
     while (QLayoutItem *item = m_rowList->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        if (QWidget *w = item->widget())
+            dropWidget(w);
         delete item;
     }
     if (!apps)

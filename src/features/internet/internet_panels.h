@@ -86,6 +86,11 @@ private:
     QVBoxLayout *m_column;
 };
 
+// Whether a widget still belongs to what root shows: not taken out by a panel laying its body out anew.
+bool livesIn(const QWidget *widget, const QWidget *root);
+// Marks a widget as taken out (it is deleted later).
+void dropWidget(QWidget *widget);
+
 // Shows a toast only while the widget is shown.
 void toastIfShown(QWidget *widget, const QString &message, bool error);
 
