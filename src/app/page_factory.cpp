@@ -35,7 +35,6 @@ QWidget *makePage(int index, const PageContext &context)
         return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
-    case pages::kInternet:
     case pages::kPrivacy:
     case pages::kSmartHome:
     case pages::kCleanup:
