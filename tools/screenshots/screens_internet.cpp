@@ -1,5 +1,5 @@
 // The Internet Security page with the macOS firewall and with the profile firewall, light and dark, at the page
-// area of a 1240 x 800 window and of the 1000 x 660 minimum, from the top and scrolled to its lower panels; the
+// area of a 1240 x 800 window and of the 1000 x 660 minimum, from the top, at the firewall and at the bottom; the
 // page before the first status; and each of its dialogs (add a rule, with a problem, the extension steps for
 // Firefox and for another browser, trusting a site, removing the own firewall group).
 
@@ -68,7 +68,7 @@ VANTEL_SCREENS(internet)
         testing::await(variants.pick(variant));
         for (const Size &size : kSizes) {
             for (const bool dark : {false, true}) {
-                for (const bool lower : {false, true}) {
+                for (const QString &where : {QString(), QStringLiteral("_lower"), QStringLiteral("_bottom")}) {
                     auto *host = new QWidget;
                     auto *status = new StatusController(&ctx.client(), host);
                     testing::await(status->refresh());
@@ -84,15 +84,16 @@ VANTEL_SCREENS(internet)
                     page->passwordPanel()->field()->setText(QStringLiteral("sunshine1"));
                     testing::await(page->passwordPanel()->check());
                     screens::Context::settle(600);
-                    if (lower) {
-                        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+                    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+                    if (where == QLatin1String("_lower")) {
                         QWidget *firewall = page->panels().at(3);
                         bar->setValue(firewall->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() - 12);
+                    } else if (!where.isEmpty()) {
+                        bar->setValue(bar->maximum());
                     }
                     ctx.shoot(stage,
                               QStringLiteral("internet_%1_%2_%3%4")
-                                  .arg(variant, size.name, screens::themeName(dark),
-                                       lower ? QStringLiteral("_lower") : QString()),
+                                  .arg(variant, size.name, screens::themeName(dark), where),
                               500);
                 }
             }
