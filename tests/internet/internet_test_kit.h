@@ -120,10 +120,7 @@ struct PageFixture
         page->show();
         QVERIFY(loaded.count() > 0 || loaded.wait(5000));
     }
-    void reload()
-    {
-        testing::await(page->load());
-    }
+    void reload() { testing::await(page->load()); }
 };
 
 } // namespace nettest

@@ -74,9 +74,11 @@ private slots:
             << QStringList{"Firefox", "<b>Arc</b>"} << "";
         QTest::newRow("none installed, store pages known")
             << QJsonObject{{"available", false}, {"browsers", QJsonArray{browser("Chrome", "/c", false)}}}
-            << QStringList{} << "Vantel works with Chrome, Edge, Brave and Firefox. None of them is installed.";
-        QTest::newRow("no list") << QJsonObject{{"available", true}, {"browsers", QJsonValue::Null}} << QStringList{}
-                                 << "Vantel works with Chrome, Edge, Brave and Firefox. None of them is installed.";
+            << QStringList{}
+            << "Vantel works with Chrome, Edge, Brave and Firefox. None of them is installed.";
+        QTest::newRow("no list")
+            << QJsonObject{{"available", true}, {"browsers", QJsonValue::Null}} << QStringList{}
+            << "Vantel works with Chrome, Edge, Brave and Firefox. None of them is installed.";
     }
     void chips()
     {
@@ -150,8 +152,9 @@ private slots:
             chips.at(i)->click();
         QTRY_COMPARE(toasts.messages().size(), 5);
         QCOMPARE(p.started.size(), 1);
-        QCOMPARE(m_opened, (QStringList{"xdg-open " + storePage("Brave"), "xdg-open " + storePage("Edge"),
-                                        "xdg-open " + storePage("Firefox"), "xdg-open " + storePage("Chrome")}));
+        QCOMPARE(m_opened,
+                 (QStringList{"xdg-open " + storePage("Brave"), "xdg-open " + storePage("Edge"),
+                              "xdg-open " + storePage("Firefox"), "xdg-open " + storePage("Chrome")}));
         QCOMPARE(toasts.messages().at(1), "Click \"Add to Brave\" on the page that opened.");
         QCOMPARE(toasts.messages().at(2), "Click \"Get\" on the page that opened.");
         QCOMPARE(storePage("Brave"), storePage("Chrome"));
@@ -171,8 +174,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("steps");
         QTest::addColumn<QString>("first");
-        QTest::newRow("other browser") << "Vivaldi" << 3
-                                       << "In the Vivaldi tab that opened, turn on Developer mode at the top right.";
+        QTest::newRow("other browser")
+            << "Vivaldi" << 3 << "In the Vivaldi tab that opened, turn on Developer mode at the top right.";
     }
     void stepsPerBrowser()
     {
@@ -225,7 +228,8 @@ private slots:
         QVERIFY(firefox.note().startsWith("Firefox removes add-ons loaded this way when it closes"));
         SetupStepsDialog edge(nullptr, "Edge", "/x");
         QCOMPARE(edge.steps().size(), 3);
-        QCOMPARE(edge.steps().first(), "In the Edge tab that opened, turn on Developer mode in the left-hand menu.");
+        QCOMPARE(edge.steps().first(),
+                 "In the Edge tab that opened, turn on Developer mode in the left-hand menu.");
         QVERIFY(edge.note().startsWith("This page turns green once the extension connects."));
     }
 
@@ -236,7 +240,8 @@ private slots:
         QVERIFY(setup);
         nettest::Toasts toasts(p.page.get());
         QGuiApplication::clipboard()->setText("before");
-        p.f.engine->setHook("POST", "/web/extension/setup", {0, standin::Reply::error(500, "No room on disk."), 1});
+        p.f.engine->setHook("POST", "/web/extension/setup",
+                            {0, standin::Reply::error(500, "No room on disk."), 1});
         testing::await(setup->add(browser("Vivaldi", "/opt/vivaldi/vivaldi")));
         QCOMPARE(toasts.messages(), QStringList{"No room on disk. (500)"});
         QCOMPARE(QGuiApplication::clipboard()->text(), "before");

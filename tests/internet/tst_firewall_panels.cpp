@@ -25,7 +25,8 @@ struct ClientWithVariant : EngineClient
     using EngineClient::EngineClient;
     QCoro::Task<QJsonValue> pick(QString variant)
     {
-        return send("PUT", QStringLiteral("/standin/firewall"), QJsonObject{{QStringLiteral("variant"), variant}});
+        return send("PUT", QStringLiteral("/standin/firewall"),
+                    QJsonObject{{QStringLiteral("variant"), variant}});
     }
 };
 
@@ -66,8 +67,9 @@ private slots:
         MacFirewallPanel *panel = p.page->macFirewallPanel();
         QVERIFY(panel);
         QCOMPARE(panel->header()->ink(), Ink::Success);
-        QCOMPARE(panel->lineText(), "macOS's firewall is on: apps and services can't be reached from the network "
-                                    "unless you let them.");
+        QCOMPARE(panel->lineText(),
+                 "macOS's firewall is on: apps and services can't be reached from the network "
+                 "unless you let them.");
         // Five apps, two of the system: three shown, "Show all 5"; then five and "Only my apps".
         QCOMPARE(panel->appNames(), (QStringList{"Spotify", "node", "zoom.us"}));
         QCOMPARE(panel->showAllButton()->label(), "Show all 5");
@@ -93,9 +95,10 @@ private slots:
         apps.at(1)->click();
         QTRY_COMPARE(toasts.messages().size(), 2);
         QCOMPARE(toasts.messages().last(), "node may accept incoming connections.");
-        QCOMPARE(nettest::requests(*p.f.engine),
-                 (QStringList{"POST /network/firewall/setting {\"setting\":\"stealth\",\"on\":true}",
-                              "POST /network/firewall/app {\"path\":\"/usr/local/bin/node\",\"allow\":true}"}));
+        QCOMPARE(
+            nettest::requests(*p.f.engine),
+            (QStringList{"POST /network/firewall/setting {\"setting\":\"stealth\",\"on\":true}",
+                         "POST /network/firewall/app {\"path\":\"/usr/local/bin/node\",\"allow\":true}"}));
         QTRY_VERIFY(panel->appButtons().size() == 5 && panel->appButtons().at(1)->label() == "Block");
 
         // Off: the other switches and the app buttons are disabled.
@@ -122,7 +125,8 @@ private slots:
             {0, standin::Reply::json(QJsonObject{
                     {"mac", true},
                     {"enabled", true},
-                    {"apps", QJsonArray{QJsonObject{{"name", "sharingd"}, {"path", "/x"}, {"system", true}}}}})});
+                    {"apps",
+                     QJsonArray{QJsonObject{{"name", "sharingd"}, {"path", "/x"}, {"system", true}}}}})});
         p.makeAndLoad();
         MacFirewallPanel *panel = p.page->macFirewallPanel();
         QVERIFY(panel->appNames().isEmpty());
@@ -130,8 +134,9 @@ private slots:
         QVERIFY(panel->findChildren<cards::Text *>().size() > 0);
         bool noneYet = false;
         for (const cards::Text *t : panel->findChildren<cards::Text *>())
-            noneYet = noneYet || t->text() == "No apps have asked to accept connections yet. macOS asks you the "
-                                              "first time one does.";
+            noneYet = noneYet || t->text() ==
+                                     "No apps have asked to accept connections yet. macOS asks you the "
+                                     "first time one does.";
         QVERIFY(noneYet);
     }
 
@@ -146,8 +151,9 @@ private slots:
         QCOMPARE(panel->header()->ink(), Ink::Danger);
         QCOMPARE(panel->chipTexts(), (QStringList{"Domain", "Private", "Public"}));
         // The rule summaries.
-        QCOMPARE(panel->ruleSummaries(), (QStringList{"Incoming · port 23/TCP", "Outgoing · game.exe · port 443/UDP",
-                                                      "Outgoing · backup.exe"}));
+        QCOMPARE(panel->ruleSummaries(),
+                 (QStringList{"Incoming · port 23/TCP", "Outgoing · game.exe · port 443/UDP",
+                              "Outgoing · backup.exe"}));
         const QList<RuleRow *> shown = rows(panel);
         QCOMPARE(shown.at(1)->sign()->icon(), "block");
         QCOMPARE(shown.at(1)->sign()->ink(), Ink::Danger);
@@ -179,9 +185,10 @@ private slots:
         QCOMPARE(toasts.messages().last(), "Allow backup removed.");
         QTRY_COMPARE(p.page->firewallPanel()->ruleSummaries().size(), 2);
         QCOMPARE(nettest::requests(*p.f.engine),
-                 (QStringList{"POST /network/firewall/enable", "POST /network/firewall/vantel {\"on\":true}",
-                              "POST /network/firewall/vantel/rules/toggle {\"name\":\"Block Telnet\",\"on\":false}",
-                              "POST /network/firewall/vantel/rules/delete {\"name\":\"Allow backup\"}"}));
+                 (QStringList{
+                     "POST /network/firewall/enable", "POST /network/firewall/vantel {\"on\":true}",
+                     "POST /network/firewall/vantel/rules/toggle {\"name\":\"Block Telnet\",\"on\":false}",
+                     "POST /network/firewall/vantel/rules/delete {\"name\":\"Allow backup\"}"}));
 
         // Removing the group asks first: Cancel sends nothing, Remove deletes it.
         p.f.engine->clearLog();
@@ -204,8 +211,8 @@ private slots:
         button(p.page->firewallPanel(), "createVantelFirewall")->click();
         QTRY_COMPARE(toasts.messages().size(), 6);
         QCOMPARE(toasts.messages().last(), "Vantel Firewall is set up.");
-        QCOMPARE(nettest::requests(*p.f.engine),
-                 (QStringList{"POST /network/firewall/vantel/delete", "POST /network/firewall/vantel/create"}));
+        QCOMPARE(nettest::requests(*p.f.engine), (QStringList{"POST /network/firewall/vantel/delete",
+                                                              "POST /network/firewall/vantel/create"}));
         QVERIFY(nettest::allPlain(p.page.get()));
     }
 
@@ -263,7 +270,8 @@ private slots:
         QTest::keyClicks(dialog->nameField(), "x");
         QCOMPARE(dialog->hintLine()->text(), "Port must be a number from 1 to 65535.");
 
-        // A quoted path of an existing file and port 80: the quotes go, the rule is sent in the fixed key order.
+        // A quoted path of an existing file and port 80: the quotes go, the rule is sent in the fixed key
+        // order.
         dialog->nameField()->setText("  Block <b>Game</b> ");
         dialog->portField()->setText("80");
         dialog->programField()->setText("\"" + program.fileName() + "\"");
@@ -273,9 +281,10 @@ private slots:
         dialog->addButton()->click();
         QTRY_COMPARE(toasts.messages(), QStringList{"Block <b>Game</b> added."});
         QCOMPARE(nettest::requests(*p.f.engine),
-                 QStringList{"POST /network/firewall/vantel/rules {\"name\":\"Block <b>Game</b>\",\"direction\":"
-                             "\"Inbound\",\"action\":\"Allow\",\"protocol\":\"UDP\",\"port\":\"80\",\"program\":\"" +
-                             program.fileName() + "\"}"});
+                 QStringList{
+                     "POST /network/firewall/vantel/rules {\"name\":\"Block <b>Game</b>\",\"direction\":"
+                     "\"Inbound\",\"action\":\"Allow\",\"protocol\":\"UDP\",\"port\":\"80\",\"program\":\"" +
+                     program.fileName() + "\"}"});
         QTRY_COMPARE(p.page->firewallPanel()->ruleSummaries().size(), 4);
         QCOMPARE(p.page->firewallPanel()->ruleSummaries().last(),
                  "Incoming · " + QFileInfo(program.fileName()).fileName() + " · port 80/UDP");

@@ -1,5 +1,5 @@
-// The Internet Security page against the stand-in engine over loopback HTTP: the start-up line, the five loads
-// taken together, the counts, the link and password checks, protective DNS, web protection.
+// The Internet Security page against the stand-in engine over loopback HTTP: the start-up line, the five
+// loads taken together, the counts, the link and password checks, protective DNS, web protection.
 
 #include "internet_test_kit.h"
 
@@ -108,9 +108,12 @@ private slots:
         const auto events = p.page->webEvents();
         const auto rules = p.page->rules();
         // New answers everywhere, one failure.
-        p.f.engine->setHook("GET", "/network/firewall", {0, standin::Reply::json(QJsonObject{{"mac", false}}), 1});
-        p.f.engine->setHook("GET", "/network/firewall/vantel/rules", {0, standin::Reply::json(QJsonArray{}), 1});
-        p.f.engine->setHook("GET", "/network/wifi", {0, standin::Reply::json(QJsonObject{{"supported", false}}), 1});
+        p.f.engine->setHook("GET", "/network/firewall",
+                            {0, standin::Reply::json(QJsonObject{{"mac", false}}), 1});
+        p.f.engine->setHook("GET", "/network/firewall/vantel/rules",
+                            {0, standin::Reply::json(QJsonArray{}), 1});
+        p.f.engine->setHook("GET", "/network/wifi",
+                            {0, standin::Reply::json(QJsonObject{{"supported", false}}), 1});
         p.f.engine->setHook("GET", "/network/connections", {0, standin::Reply::json(QJsonArray{}), 1});
         p.f.engine->setHook("GET", "/web/events", {0, standin::Reply::json(QJsonArray{}), 1});
         p.f.engine->setHook("GET", failing, {0, standin::Reply::error(500, "The engine is busy."), 1});
@@ -137,7 +140,8 @@ private slots:
             statusWith(p.f.engine->status(), {{"domains", 1200}, {"urls", 34}, {"blocked_today", 1500}});
         p.makeAndLoad();
         QCOMPARE(p.page->blockedTodayText(), "1500 dangerous sites blocked today");
-        QCOMPARE(p.page->webPanel()->lineText(), "1,234 dangerous sites on the blocklist. 1500 blocked today.");
+        QCOMPARE(p.page->webPanel()->lineText(),
+                 "1,234 dangerous sites on the blocklist. 1500 blocked today.");
         // Not seen: the warning colour and the invitation; seen an hour ago: connected, success.
         QCOMPARE(p.page->webPanel()->headerInk(), Ink::Warning);
         QCOMPARE(p.page->webPanel()->extensionText(), "Add the Vantel extension to your browser");
@@ -160,8 +164,8 @@ private slots:
         QCOMPARE(subtitles.at(1), "Botnet server 203.0.113.66");
         // Recently blocked: grouped by host, the first four.
         QCOMPARE(p.page->blockedPanel()->lines(),
-                 (QStringList{"login-verify-account.example  ×3", "ads.tracker.example", "free-prizes.example",
-                              "cdn-drop.example"}));
+                 (QStringList{"login-verify-account.example  ×3", "ads.tracker.example",
+                              "free-prizes.example", "cdn-drop.example"}));
     }
 
     void twelveApps()
@@ -191,14 +195,17 @@ private slots:
         QTest::addColumn<QString>("icon");
         QTest::addColumn<bool>("trustOffered");
         QTest::newRow("malicious") << "http://login-verify-account.example/x"
-                                   << "Dangerous: do not open  ·  login-verify-account.example" << int(Ink::Danger)
-                                   << "gpp_bad" << true;
-        QTest::newRow("suspicious") << "paypa1-secure.example" << "Looks like a fake site  ·  paypa1-secure.example"
-                                    << int(Ink::Warning) << "gpp_bad" << true;
-        QTest::newRow("safe") << "https://example.com" << "No known danger  ·  example.com" << int(Ink::Success)
-                              << "verified" << false;
-        QTest::newRow("unknown verdict") << "brand-new-shop.example" << "No known danger  ·  brand-new-shop.example"
-                                         << int(Ink::Success) << "gpp_bad" << true;
+                                   << "Dangerous: do not open  ·  login-verify-account.example"
+                                   << int(Ink::Danger) << "gpp_bad" << true;
+        QTest::newRow("suspicious") << "paypa1-secure.example"
+                                    << "Looks like a fake site  ·  paypa1-secure.example" << int(Ink::Warning)
+                                    << "gpp_bad" << true;
+        QTest::newRow("safe") << "https://example.com"
+                              << "No known danger  ·  example.com" << int(Ink::Success) << "verified"
+                              << false;
+        QTest::newRow("unknown verdict")
+            << "brand-new-shop.example"
+            << "No known danger  ·  brand-new-shop.example" << int(Ink::Success) << "gpp_bad" << true;
     }
     void linkVerdicts()
     {
@@ -238,8 +245,9 @@ private slots:
         QVERIFY(!panel->error());
 
         // A verdict without a host: the line ends after the dot, and there is nothing to trust.
-        p.f.engine->setHook("POST", "/web/check",
-                            {0, standin::Reply::json(QJsonObject{{"verdict", "malicious"}, {"reason", "Bad."}}), 1});
+        p.f.engine->setHook(
+            "POST", "/web/check",
+            {0, standin::Reply::json(QJsonObject{{"verdict", "malicious"}, {"reason", "Bad."}}), 1});
         panel->field()->setText("evil.example");
         testing::await(panel->check());
         QCOMPARE(panel->verdictText(), "Dangerous: do not open  ·  ");
@@ -327,7 +335,8 @@ private slots:
         QCOMPARE(*panel->timesSeen(), 1234);
         QCOMPARE(panel->resultText(), "Leaked 1,234 times. Change it everywhere you use it.");
         QCOMPARE(panel->field()->text(), QString());
-        QCOMPARE(nettest::requests(*p.f.engine), QStringList{"POST /privacy/password-check {\"password\":\"sunshine1\"}"});
+        QCOMPARE(nettest::requests(*p.f.engine),
+                 QStringList{"POST /privacy/password-check {\"password\":\"sunshine1\"}"});
         panel->field()->setText("hunter2");
         testing::await(panel->check());
         QCOMPARE(panel->resultText(), "Leaked 1 times. Change it everywhere you use it.");
@@ -371,8 +380,9 @@ private slots:
         QVERIFY(dns->spinner()->isVisibleTo(dns));
         QVERIFY(!dns->toggle()->isVisibleTo(dns));
         QTRY_VERIFY_WITH_TIMEOUT(!dns->switching(), 5000);
-        QCOMPARE(toasts.messages(), QStringList{"Protective DNS is on. Every app on this computer now avoids known "
-                                                "dangerous sites."});
+        QCOMPARE(toasts.messages(),
+                 QStringList{"Protective DNS is on. Every app on this computer now avoids known "
+                             "dangerous sites."});
         QCOMPARE(nettest::requests(*p.f.engine), QStringList{"POST /network/dns {\"on\":true}"});
         QCOMPARE(dns->bodyText(), "On: every app avoids dangerous sites");
         QCOMPARE(dns->header()->ink(), Ink::Success);

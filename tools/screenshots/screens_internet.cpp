@@ -1,7 +1,7 @@
-// The Internet Security page with the macOS firewall and with the profile firewall, light and dark, at the page
-// area of a 1240 x 800 window and of the 1000 x 660 minimum, from the top, at the firewall and at the bottom; the
-// page before the first status; and each of its dialogs (add a rule, with a problem, the extension steps for
-// Firefox and for another browser, trusting a site, removing the own firewall group).
+// The Internet Security page with the macOS firewall and with the profile firewall, light and dark, at the
+// page area of a 1240 x 800 window and of the 1000 x 660 minimum, from the top, at the firewall and at the
+// bottom; the page before the first status; and each of its dialogs (add a rule, with a problem, the
+// extension steps for Firefox and for another browser, trusting a site, removing the own firewall group).
 
 #include "screen_registry.h"
 
@@ -28,7 +28,8 @@ struct VariantClient : EngineClient
     using EngineClient::EngineClient;
     QCoro::Task<QJsonValue> pick(QString variant)
     {
-        return send("PUT", QStringLiteral("/standin/firewall"), QJsonObject{{QStringLiteral("variant"), variant}});
+        return send("PUT", QStringLiteral("/standin/firewall"),
+                    QJsonObject{{QStringLiteral("variant"), variant}});
     }
 };
 
@@ -38,10 +39,14 @@ struct Size
     QString name;
 };
 
-const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")}, {QSize(756, 576), QStringLiteral("small")}};
+const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")},
+                       {QSize(756, 576), QStringLiteral("small")}};
 
 // A starter that starts nothing (the pictures open no browser).
-bool noStart(const QString &, const QStringList &) { return true; }
+bool noStart(const QString &, const QStringList &)
+{
+    return true;
+}
 
 // A dialog drawn inside a page-sized stage, as the window shows it.
 void shootDialog(screens::Context &ctx, QDialog *dialog, bool dark, const Size &size, const QString &name)
@@ -68,7 +73,8 @@ VANTEL_SCREENS(internet)
         testing::await(variants.pick(variant));
         for (const Size &size : kSizes) {
             for (const bool dark : {false, true}) {
-                for (const QString &where : {QString(), QStringLiteral("_lower"), QStringLiteral("_bottom")}) {
+                for (const QString &where :
+                     {QString(), QStringLiteral("_lower"), QStringLiteral("_bottom")}) {
                     auto *host = new QWidget;
                     auto *status = new StatusController(&ctx.client(), host);
                     testing::await(status->refresh());
@@ -79,7 +85,8 @@ VANTEL_SCREENS(internet)
                     QWidget *stage = ctx.stage(host, dark, size.size, 0);
                     stage->show();
                     screens::Context::settle(400);
-                    page->linkPanel()->field()->setText(QStringLiteral("http://login-verify-account.example/x"));
+                    page->linkPanel()->field()->setText(
+                        QStringLiteral("http://login-verify-account.example/x"));
                     testing::await(page->linkPanel()->check());
                     page->passwordPanel()->field()->setText(QStringLiteral("sunshine1"));
                     testing::await(page->passwordPanel()->check());
@@ -120,24 +127,28 @@ VANTEL_SCREENS(internet)
             failing->portField()->setText(QStringLiteral("70000"));
             failing->submit();
             shootDialog(ctx, failing, dark, size, QStringLiteral("internet_add_rule_error"));
-            shootDialog(ctx,
-                        new internet::SetupStepsDialog(
-                            nullptr, QStringLiteral("Firefox"),
-                            QStringLiteral("/Library/Application Support/VantelAntivirus/extension/firefox/manifest.json")),
-                        dark, size, QStringLiteral("internet_steps_firefox"));
+            shootDialog(
+                ctx,
+                new internet::SetupStepsDialog(
+                    nullptr, QStringLiteral("Firefox"),
+                    QStringLiteral(
+                        "/Library/Application Support/VantelAntivirus/extension/firefox/manifest.json")),
+                dark, size, QStringLiteral("internet_steps_firefox"));
             shootDialog(ctx,
                         new internet::SetupStepsDialog(
                             nullptr, QStringLiteral("Vivaldi"),
                             QStringLiteral("/Library/Application Support/VantelAntivirus/extension/vivaldi")),
                         dark, size, QStringLiteral("internet_steps_other"));
-            shootDialog(ctx,
-                        new cards::ConfirmDialog(nullptr, internet::trustTitle(),
-                                                 internet::trustText(QStringLiteral("login-verify-account.example")),
-                                                 QStringLiteral("Trust site"), false),
-                        dark, size, QStringLiteral("internet_trust"));
+            shootDialog(
+                ctx,
+                new cards::ConfirmDialog(nullptr, internet::trustTitle(),
+                                         internet::trustText(QStringLiteral("login-verify-account.example")),
+                                         QStringLiteral("Trust site"), false),
+                dark, size, QStringLiteral("internet_trust"));
             shootDialog(ctx,
                         new cards::ConfirmDialog(nullptr, internet::removeFirewallTitle(),
-                                                 internet::removeFirewallText(), QStringLiteral("Remove"), true),
+                                                 internet::removeFirewallText(), QStringLiteral("Remove"),
+                                                 true),
                         dark, size, QStringLiteral("internet_remove_firewall"));
         }
     }

@@ -1,9 +1,10 @@
-// Internet security: the firewall in its two forms (the macOS application firewall, or a firewall with network
-// profiles and the engine's own rule group), the apps online, the Wi-Fi link, protective DNS, blocked sites, link
-// verdicts, the browser extension set-up and the password check. Nothing is reconfigured: every switch is a value
-// in memory, and no browser, DNS setting or firewall of this computer is touched.
+// Internet security: the firewall in its two forms (the macOS application firewall, or a firewall with
+// network profiles and the engine's own rule group), the apps online, the Wi-Fi link, protective DNS, blocked
+// sites, link verdicts, the browser extension set-up and the password check. Nothing is reconfigured: every
+// switch is a value in memory, and no browser, DNS setting or firewall of this computer is touched.
 //
-// Test route: PUT /standin/firewall {"variant": "mac" | "profiles" | "unsupported"} picks the firewall's form.
+// Test route: PUT /standin/firewall {"variant": "mac" | "profiles" | "unsupported"} picks the firewall's
+// form.
 
 #include "standin_engine.h"
 #include "standin_util.h"
@@ -77,10 +78,13 @@ std::shared_ptr<InternetState> fixture()
             << app("sharingd", "/usr/libexec/sharingd", true, true)
             << app("identityservicesd",
                    "/System/Library/PrivateFrameworks/IDS.framework/identityservicesd.app", true, true);
-    s->profiles = {{QStringLiteral("domain"), true}, {QStringLiteral("private"), false}, {QStringLiteral("public"), true}};
+    s->profiles = {{QStringLiteral("domain"), true},
+                   {QStringLiteral("private"), false},
+                   {QStringLiteral("public"), true}};
     s->rules << rule("Block Telnet", "Inbound", "Block", "TCP", "23", "", true)
              << rule("Block Game", "Outbound", "Block", "UDP", "443", "C:\\Games\\Arena\\game.exe", true)
-             << rule("Allow backup", "Outbound", "Allow", "", "", "C:\\Program Files\\Backup\\backup.exe", false);
+             << rule("Allow backup", "Outbound", "Allow", "", "", "C:\\Program Files\\Backup\\backup.exe",
+                     false);
     s->events << event("http://login-verify-account.example/secure", "malicious", "phishing", 600)
               << event("https://ads.tracker.example/pixel", "suspicious", "tracking", 900)
               << event("http://login-verify-account.example/again", "malicious", "phishing", 1200)
@@ -109,8 +113,8 @@ QJsonObject firewallAnswer(const InternetState &s)
             {QStringLiteral("supported"), true},
             {QStringLiteral("enabled"), all},
             {QStringLiteral("profiles"), s.profiles},
-            {QStringLiteral("vantel"),
-             QJsonObject{{QStringLiteral("created"), s.vantelCreated}, {QStringLiteral("active"), s.vantelActive}}}};
+            {QStringLiteral("vantel"), QJsonObject{{QStringLiteral("created"), s.vantelCreated},
+                                                   {QStringLiteral("active"), s.vantelActive}}}};
 }
 
 // A tiny, fixed breach list: the engine checks passwords by their fingerprint, never in the clear.
@@ -141,8 +145,10 @@ Verdict verdictFor(const QString &host)
         {QStringLiteral("cdn-drop.example"), {"malicious", "This site hands out malware.", "malware"}},
         {QStringLiteral("paypa1-secure.example"),
          {"suspicious", "The address imitates a well-known payment site.", "lookalike"}},
-        {QStringLiteral("invoice.zip"), {"suspicious", "New site with a name that looks like a file.", "new"}},
-        {QStringLiteral("brand-new-shop.example"), {"unrated", "Vantel has not seen this site before.", "new"}}};
+        {QStringLiteral("invoice.zip"),
+         {"suspicious", "New site with a name that looks like a file.", "new"}},
+        {QStringLiteral("brand-new-shop.example"),
+         {"unrated", "Vantel has not seen this site before.", "new"}}};
     return known.value(host, Verdict{"safe", "", "general"});
 }
 
@@ -194,7 +200,8 @@ void installInternetRoutes(Engine &engine)
     });
     engine.route("POST", QStringLiteral("/network/firewall/app"), [s](const Request &r) {
         const QJsonObject body = r.json();
-        const qsizetype i = indexOf(s->apps, QStringLiteral("path"), body.value(QStringLiteral("path")).toString());
+        const qsizetype i =
+            indexOf(s->apps, QStringLiteral("path"), body.value(QStringLiteral("path")).toString());
         if (i < 0)
             return notFound(QStringLiteral("That app has no firewall entry."));
         s->apps[i].insert(QStringLiteral("allowed"), body.value(QStringLiteral("allow")).toBool());
@@ -208,8 +215,9 @@ void installInternetRoutes(Engine &engine)
     });
 
     // ---- The engine's own rule group ----
-    engine.route("GET", QStringLiteral("/network/firewall/vantel/rules"),
-                 [s](const Request &) { return Reply::json(arrayOf(s->vantelCreated ? s->rules : QList<QJsonObject>{})); });
+    engine.route("GET", QStringLiteral("/network/firewall/vantel/rules"), [s](const Request &) {
+        return Reply::json(arrayOf(s->vantelCreated ? s->rules : QList<QJsonObject>{}));
+    });
     engine.route("POST", QStringLiteral("/network/firewall/vantel"), [s](const Request &r) {
         if (!s->vantelCreated)
             return Reply::error(409, QStringLiteral("Create the Vantel Firewall first."));
@@ -242,7 +250,8 @@ void installInternetRoutes(Engine &engine)
     });
     engine.route("POST", QStringLiteral("/network/firewall/vantel/rules/toggle"), [s](const Request &r) {
         const QJsonObject body = r.json();
-        const qsizetype i = indexOf(s->rules, QStringLiteral("name"), body.value(QStringLiteral("name")).toString());
+        const qsizetype i =
+            indexOf(s->rules, QStringLiteral("name"), body.value(QStringLiteral("name")).toString());
         if (i < 0)
             return notFound(QStringLiteral("No rule has that name."));
         s->rules[i].insert(QStringLiteral("enabled"), body.value(QStringLiteral("on")).toBool());
@@ -261,12 +270,10 @@ void installInternetRoutes(Engine &engine)
     engine.route("GET", QStringLiteral("/network/connections"), [](const Request &) {
         const auto entry = [](const char *name, int pid, const char *exe, int connections, QJsonArray remotes,
                               QJsonArray malicious) {
-            return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
-                               {QStringLiteral("pid"), pid},
-                               {QStringLiteral("exe"), QLatin1String(exe)},
-                               {QStringLiteral("connections"), connections},
-                               {QStringLiteral("remotes"), remotes},
-                               {QStringLiteral("malicious"), malicious}};
+            return QJsonObject{
+                {QStringLiteral("name"), QLatin1String(name)}, {QStringLiteral("pid"), pid},
+                {QStringLiteral("exe"), QLatin1String(exe)},   {QStringLiteral("connections"), connections},
+                {QStringLiteral("remotes"), remotes},          {QStringLiteral("malicious"), malicious}};
         };
         return Reply::json(QJsonArray{
             entry("Safari", 812, "/Applications/Safari.app/Contents/MacOS/Safari", 14,
@@ -308,8 +315,8 @@ void installInternetRoutes(Engine &engine)
         const QString host = QUrl::fromUserInput(text).host().toLower();
         if (host.isEmpty())
             return badRequest(QStringLiteral("That is not a link."));
-        const Verdict v = s->allowed.contains(host) ? Verdict{"safe", "You trust this site.", "allowed"}
-                                                    : verdictFor(host);
+        const Verdict v =
+            s->allowed.contains(host) ? Verdict{"safe", "You trust this site.", "allowed"} : verdictFor(host);
         return Reply::json(QJsonObject{{QStringLiteral("host"), host},
                                        {QStringLiteral("verdict"), QLatin1String(v.verdict)},
                                        {QStringLiteral("reason"), QLatin1String(v.reason)},
@@ -326,24 +333,22 @@ void installInternetRoutes(Engine &engine)
     engine.route("GET", QStringLiteral("/web/extension"), [](const Request &) {
         return Reply::json(QJsonObject{
             {QStringLiteral("available"), true},
-            {QStringLiteral("browsers"),
-             QJsonArray{browser("Chrome", "/opt/google/chrome/chrome", true),
-                        browser("Edge", "/opt/microsoft/msedge/msedge", false),
-                        browser("Brave", "/opt/brave.com/brave/brave", true),
-                        browser("Firefox", "/usr/lib/firefox/firefox", true),
-                        browser("Vivaldi", "/opt/vivaldi/vivaldi", true)}}});
+            {QStringLiteral("browsers"), QJsonArray{browser("Chrome", "/opt/google/chrome/chrome", true),
+                                                    browser("Edge", "/opt/microsoft/msedge/msedge", false),
+                                                    browser("Brave", "/opt/brave.com/brave/brave", true),
+                                                    browser("Firefox", "/usr/lib/firefox/firefox", true),
+                                                    browser("Vivaldi", "/opt/vivaldi/vivaldi", true)}}});
     });
     engine.route("POST", QStringLiteral("/web/extension/setup"), [](const Request &r) {
         const QString browserName = r.json().value(QStringLiteral("browser")).toString();
         if (browserName.isEmpty())
             return badRequest(QStringLiteral("Choose a browser."));
         // What the person picks in the browser's loading dialog: the manifest for Firefox, else the folder.
-        const QString folder = QStringLiteral("/Library/Application Support/VantelAntivirus/extension/") +
-                               browserName.toLower();
+        const QString folder =
+            QStringLiteral("/Library/Application Support/VantelAntivirus/extension/") + browserName.toLower();
         return Reply::json(QJsonObject{
-            {QStringLiteral("pick"), browserName == QLatin1String("Firefox")
-                                         ? folder + QStringLiteral("/manifest.json")
-                                         : folder}});
+            {QStringLiteral("pick"),
+             browserName == QLatin1String("Firefox") ? folder + QStringLiteral("/manifest.json") : folder}});
     });
     engine.route("POST", QStringLiteral("/privacy/password-check"), [](const Request &r) {
         const QJsonValue password = r.json().value(QStringLiteral("password"));

@@ -37,7 +37,8 @@ ProcessStarter systemProcessStarter()
 bool startableBrowser(const QString &exe)
 {
     const QFileInfo info(exe);
-    return !exe.isEmpty() && QFileInfo(exe).isAbsolute() && info.exists() && info.isFile() && info.isExecutable();
+    return !exe.isEmpty() && QFileInfo(exe).isAbsolute() && info.exists() && info.isFile() &&
+           info.isExecutable();
 }
 
 namespace {
@@ -141,7 +142,8 @@ void BrowserChip::paintEvent(QPaintEvent *)
     p.setPen(cards::inkColor(this, Ink::OnSurface));
     const QFontMetrics fm(p.font());
     const qreal x = box.right() + 8;
-    p.drawText(QRectF(x, 0, fm.horizontalAdvance(m_name) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_name);
+    p.drawText(QRectF(x, 0, fm.horizontalAdvance(m_name) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               m_name);
     p.setPen(cards::inkColor(this, Ink::Muted));
     p.setFont(AppTheme::iconFont(14));
     p.drawText(QRectF(x + fm.horizontalAdvance(m_name) + 6, 0, 14, height()), Qt::AlignCenter,
@@ -167,8 +169,9 @@ ExtensionSetup::ExtensionSetup(EngineClient *client, ProcessStarter starter, QWi
     m_line->setObjectName(QStringLiteral("extensionLine"));
     m_line->setLineHeight(1.4);
     v->addWidget(m_line);
-    m_retry = new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                               [this] { runInBackground(load(), QStringLiteral("internet")); });
+    m_retry =
+        new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh"), ActionButton::Style::Text,
+                         [this] { runInBackground(load(), QStringLiteral("internet")); });
     m_retry->setObjectName(QStringLiteral("extensionRetry"));
     m_retry->setCompact(true);
     v->addWidget(m_retry, 0, Qt::AlignLeft);
@@ -193,7 +196,10 @@ QList<BrowserChip *> ExtensionSetup::chips() const
     return out;
 }
 
-QString ExtensionSetup::lineText() const { return m_line->isHidden() ? QString() : m_line->text(); }
+QString ExtensionSetup::lineText() const
+{
+    return m_line->isHidden() ? QString() : m_line->text();
+}
 
 void ExtensionSetup::sync()
 {
@@ -206,11 +212,11 @@ void ExtensionSetup::sync()
         // A failed check says nothing about which browsers are installed.
         m_line->setText(QStringLiteral("Vantel couldn't check which browsers are on this computer."));
     else if (m_browsers && !chipsShown)
-        m_line->setText(m_available
-                            ? QStringLiteral("Vantel works with Chrome, Edge, Brave and Firefox. None of them is "
-                                             "installed.")
-                            : QStringLiteral("The browser extension is missing from this installation. Reinstall "
-                                             "Vantel."));
+        m_line->setText(
+            m_available ? QStringLiteral("Vantel works with Chrome, Edge, Brave and Firefox. None of them is "
+                                         "installed.")
+                        : QStringLiteral("The browser extension is missing from this installation. Reinstall "
+                                         "Vantel."));
     m_line->setVisible(m_failed || (m_browsers && !chipsShown));
 
     if (chipsShown && m_chipsFor != *m_browsers) {
@@ -284,8 +290,8 @@ QCoro::Task<> ExtensionSetup::add(QJsonObject browser)
     const QString store = storePage(name);
     if (!store.isEmpty()) {
         const QString exe = browser.value(QStringLiteral("exe")).toString();
-        // Only an absolute path to an existing program is started, directly and without a shell; anything else
-        // opens the page in the default browser.
+        // Only an absolute path to an existing program is started, directly and without a shell; anything
+        // else opens the page in the default browser.
         const bool started = startableBrowser(exe) && m_starter(exe, {store});
         if (!started) {
             QCoro::Task<bool> opening = openUrl(store);
@@ -411,13 +417,14 @@ SetupStepsDialog::SetupStepsDialog(QWidget *parent, const QString &browser, cons
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_copy = new ActionButton(QStringLiteral("Copy again"), QStringLiteral("content_copy"), ActionButton::Style::Text,
-                              [path] {
+    m_copy = new ActionButton(QStringLiteral("Copy again"), QStringLiteral("content_copy"),
+                              ActionButton::Style::Text, [path] {
                                   if (QClipboard *clipboard = QGuiApplication::clipboard())
                                       clipboard->setText(path);
                               });
     m_copy->setObjectName(QStringLiteral("stepsCopy"));
-    m_done = new ActionButton(QStringLiteral("Done"), QString(), ActionButton::Style::Filled, [this] { accept(); });
+    m_done = new ActionButton(QStringLiteral("Done"), QString(), ActionButton::Style::Filled,
+                              [this] { accept(); });
     m_done->setObjectName(QStringLiteral("stepsDone"));
     buttons->addWidget(m_copy);
     buttons->addWidget(m_done);

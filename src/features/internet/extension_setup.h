@@ -1,8 +1,8 @@
 #pragma once
 // The strip under web protection that helps add the product's browser extension: one chip per supported
 // browser the engine finds installed. A chip opens the extension's store page in that browser (or, when the
-// browser cannot be started, in the default one); a browser without a store page gets the extension prepared by
-// the engine and a dialog with the steps to load it by hand.
+// browser cannot be started, in the default one); a browser without a store page gets the extension prepared
+// by the engine and a dialog with the steps to load it by hand.
 
 #include "kit/page/card_kit.h"
 

@@ -24,10 +24,22 @@ using cards::Ink;
 using cards::Text;
 
 namespace firewall_keys {
-QString setting(const QString &key) { return QStringLiteral("setting:") + key; }
-QString app(const QString &path) { return QStringLiteral("app:") + path; }
-QString toggleRule(const QString &name) { return QStringLiteral("toggle:") + name; }
-QString removeRule(const QString &name) { return QStringLiteral("remove:") + name; }
+QString setting(const QString &key)
+{
+    return QStringLiteral("setting:") + key;
+}
+QString app(const QString &path)
+{
+    return QStringLiteral("app:") + path;
+}
+QString toggleRule(const QString &name)
+{
+    return QStringLiteral("toggle:") + name;
+}
+QString removeRule(const QString &name)
+{
+    return QStringLiteral("remove:") + name;
+}
 } // namespace firewall_keys
 
 namespace {
@@ -108,13 +120,16 @@ protected:
             m_right->setGeometry(width() - r.width(), (h - r.height()) / 2, r.width(), r.height());
         } else {
             m_label->setGeometry(0, 0, l.width(), l.height());
-            m_right->setGeometry(std::max(0, width() - r.width()), l.height() + 6, std::min(width(), r.width()),
-                                 r.height());
+            m_right->setGeometry(std::max(0, width() - r.width()), l.height() + 6,
+                                 std::min(width(), r.width()), r.height());
         }
     }
 
 private:
-    bool fits(int width) const { return m_label->sizeHint().width() + 12 + m_right->sizeHint().width() <= width; }
+    bool fits(int width) const
+    {
+        return m_label->sizeHint().width() + 12 + m_right->sizeHint().width() <= width;
+    }
     QWidget *m_label;
     QWidget *m_right;
 };
@@ -210,7 +225,10 @@ QList<ActionButton *> MacFirewallPanel::appButtons() const
     return out;
 }
 
-QString MacFirewallPanel::lineText() const { return m_line ? m_line->text() : QString(); }
+QString MacFirewallPanel::lineText() const
+{
+    return m_line ? m_line->text() : QString();
+}
 
 void MacFirewallPanel::rebuild()
 {
@@ -219,10 +237,11 @@ void MacFirewallPanel::rebuild()
     const bool enabled = flag(m_firewall, "enabled");
     header()->setInk(enabled ? Ink::Success : Ink::Danger);
     column()->addSpacing(8);
-    m_line = mutedText(enabled ? QStringLiteral("macOS's firewall is on: apps and services can't be reached from "
-                                                "the network unless you let them.")
-                               : QStringLiteral("macOS's firewall is off, so anything listening on this Mac can be "
-                                                "reached from the network. Turn it on."));
+    m_line = mutedText(
+        enabled ? QStringLiteral("macOS's firewall is on: apps and services can't be reached from "
+                                 "the network unless you let them.")
+                : QStringLiteral("macOS's firewall is off, so anything listening on this Mac can be "
+                                 "reached from the network. Turn it on."));
     m_line->setObjectName(QStringLiteral("firewallLine"));
     column()->addWidget(m_line);
     column()->addSpacing(6);
@@ -235,18 +254,19 @@ void MacFirewallPanel::rebuild()
         const char *onText;
         const char *offText;
     };
-    static const Row rows[] = {
-        {"enabled", "Firewall", "Blocks connections to apps you haven't allowed", "The firewall is on.",
-         "The firewall is off."},
-        {"stealth", "Stealth mode", "This Mac doesn't answer probes, so it is harder to find on a public network",
-         "Stealth mode is on.", "Stealth mode is off."},
-        {"block_all", "Block all incoming connections",
-         "For a café or airport: only what macOS itself needs gets through", "All incoming connections are blocked.",
-         "Incoming connections follow your choices again."}};
+    static const Row rows[] = {{"enabled", "Firewall", "Blocks connections to apps you haven't allowed",
+                                "The firewall is on.", "The firewall is off."},
+                               {"stealth", "Stealth mode",
+                                "This Mac doesn't answer probes, so it is harder to find on a public network",
+                                "Stealth mode is on.", "Stealth mode is off."},
+                               {"block_all", "Block all incoming connections",
+                                "For a café or airport: only what macOS itself needs gets through",
+                                "All incoming connections are blocked.",
+                                "Incoming connections follow your choices again."}};
     for (const Row &r : rows) {
         const QString key = QLatin1String(r.key);
-        const bool changeable = (key == QLatin1String("enabled") || enabled) &&
-                                !isBusy(m_actions, firewall_keys::setting(key));
+        const bool changeable =
+            (key == QLatin1String("enabled") || enabled) && !isBusy(m_actions, firewall_keys::setting(key));
         std::function<void(bool)> change;
         if (changeable && m_actions.onSetting)
             change = [on = m_actions.onSetting, key, r](bool value) {
@@ -275,8 +295,8 @@ void MacFirewallPanel::rebuild()
         heading->addWidget(title, 1, Qt::AlignVCenter);
         if (mine.size() < all.size()) {
             m_showAllButton = new ActionButton(
-                m_showAll ? QStringLiteral("Only my apps") : QStringLiteral("Show all %1").arg(all.size()), QString(),
-                ActionButton::Style::Text, [this] { setShowAll(!m_showAll); });
+                m_showAll ? QStringLiteral("Only my apps") : QStringLiteral("Show all %1").arg(all.size()),
+                QString(), ActionButton::Style::Text, [this] { setShowAll(!m_showAll); });
             m_showAllButton->setObjectName(QStringLiteral("showAllApps"));
             m_showAllButton->setCompact(true);
             heading->addWidget(m_showAllButton, 0, Qt::AlignVCenter);
@@ -291,8 +311,8 @@ void MacFirewallPanel::rebuild()
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 4, 0, 4);
             h->setSpacing(12);
-            h->addWidget(new Glyph(allowed ? QStringLiteral("check_circle_outline") : QStringLiteral("block"), 20,
-                                   allowed ? Ink::Success : Ink::Danger),
+            h->addWidget(new Glyph(allowed ? QStringLiteral("check_circle_outline") : QStringLiteral("block"),
+                                   20, allowed ? Ink::Success : Ink::Danger),
                          0, Qt::AlignVCenter);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(0);
@@ -304,12 +324,13 @@ void MacFirewallPanel::rebuild()
             texts->addWidget(nameText);
             texts->addWidget(pathText);
             h->addLayout(texts, 1);
-            auto *button = new ActionButton(allowed ? QStringLiteral("Block") : QStringLiteral("Allow"), QString(),
-                                            ActionButton::Style::Text);
+            auto *button = new ActionButton(allowed ? QStringLiteral("Block") : QStringLiteral("Allow"),
+                                            QString(), ActionButton::Style::Text);
             button->setObjectName(QStringLiteral("fwAppButton"));
             button->setAccessibleName(button->label() + QLatin1Char(' ') + name);
             if (m_actions.onApp)
-                button->setOnPressed([on = m_actions.onApp, path, name, allowed] { on(path, name, !allowed); });
+                button->setOnPressed(
+                    [on = m_actions.onApp, path, name, allowed] { on(path, name, !allowed); });
             button->setEnabled(enabled && !isBusy(m_actions, firewall_keys::app(path)));
             h->addWidget(button, 0, Qt::AlignVCenter);
             column()->addWidget(row);
@@ -372,9 +393,10 @@ void FirewallPanel::rebuild()
         column()->addWidget(mutedText(QStringLiteral("Firewall checks are available on Windows.")));
         return;
     }
-    auto *line = mutedText(enabled ? QStringLiteral("Windows Firewall is on and blocks unwanted incoming connections.")
-                                   : QStringLiteral("Windows Firewall is off for some networks. Turn it on to block "
-                                                    "attacks."));
+    auto *line =
+        mutedText(enabled ? QStringLiteral("Windows Firewall is on and blocks unwanted incoming connections.")
+                          : QStringLiteral("Windows Firewall is off for some networks. Turn it on to block "
+                                           "attacks."));
     line->setObjectName(QStringLiteral("firewallLine"));
     column()->addWidget(line);
     column()->addSpacing(10);
@@ -397,8 +419,9 @@ void FirewallPanel::rebuild()
 
     const QJsonObject vantel = fw.value(QStringLiteral("vantel")).toObject();
     if (!flag(vantel, "created")) {
-        column()->addWidget(mutedText(QStringLiteral("Vantel can manage its own firewall policy on top of Windows "
-                                                     "Firewall, with its own on/off switch you choose separately.")));
+        column()->addWidget(
+            mutedText(QStringLiteral("Vantel can manage its own firewall policy on top of Windows "
+                                     "Firewall, with its own on/off switch you choose separately.")));
         column()->addSpacing(8);
         auto *create = new ActionButton(QStringLiteral("Create Vantel Firewall"), QString(),
                                         ActionButton::Style::Outlined, m_actions.onCreate);
@@ -418,8 +441,9 @@ void FirewallPanel::rebuild()
     seg->setSpacing(8);
     for (const bool value : {false, true}) {
         const bool selected = value == active;
-        auto *segment = new ActionButton(value ? QStringLiteral("Vantel Firewall") : QStringLiteral("Windows Firewall"),
-                                         QString(), selected ? ActionButton::Style::Tonal : ActionButton::Style::Text);
+        auto *segment =
+            new ActionButton(value ? QStringLiteral("Vantel Firewall") : QStringLiteral("Windows Firewall"),
+                             QString(), selected ? ActionButton::Style::Tonal : ActionButton::Style::Text);
         segment->setObjectName(value ? QStringLiteral("policyVantel") : QStringLiteral("policyWindows"));
         // The other segment draws without inner room, so the selector fits a narrow panel.
         segment->setCompact(!selected);
@@ -449,7 +473,8 @@ void FirewallPanel::rebuild()
     column()->addWidget(label(QStringLiteral("CUSTOM RULES")));
     column()->addSpacing(8);
     if (m_rules.isEmpty()) {
-        column()->addWidget(mutedText(QStringLiteral("None yet. Add one to block or allow a program or a port.")));
+        column()->addWidget(
+            mutedText(QStringLiteral("None yet. Add one to block or allow a program or a port.")));
     } else {
         for (const QJsonObject &rule : m_rules)
             column()->addWidget(new RuleRow(rule, m_actions));
@@ -468,8 +493,8 @@ QCoro::Task<> FirewallPanel::confirmDelete()
         co_return;
     QPointer<FirewallPanel> self(this);
     m_confirming = true;
-    QCoro::Task<bool> asking =
-        cards::ConfirmDialog::ask(this, removeFirewallTitle(), removeFirewallText(), QStringLiteral("Remove"), true);
+    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(this, removeFirewallTitle(), removeFirewallText(),
+                                                         QStringLiteral("Remove"), true);
     const bool yes = co_await std::move(asking);
     if (!self)
         co_return;
@@ -544,7 +569,10 @@ RuleRow::RuleRow(const QJsonObject &rule, const FirewallActions &actions, QWidge
     h->addWidget(m_remove, 0, Qt::AlignVCenter);
 }
 
-QString RuleRow::summary() const { return m_summary->text(); }
+QString RuleRow::summary() const
+{
+    return m_summary->text();
+}
 
 // ---- Add-rule dialog ----
 
@@ -608,8 +636,9 @@ AddRuleDialog::AddRuleDialog(QWidget *parent, std::function<bool(const QString &
     pair->setSpacing(10);
     m_action = dropDown(QStringLiteral("Action"), {{QStringLiteral("Block"), QStringLiteral("Block")},
                                                    {QStringLiteral("Allow"), QStringLiteral("Allow")}});
-    m_direction = dropDown(QStringLiteral("Direction"), {{QStringLiteral("Outgoing"), QStringLiteral("Outbound")},
-                                                         {QStringLiteral("Incoming"), QStringLiteral("Inbound")}});
+    m_direction =
+        dropDown(QStringLiteral("Direction"), {{QStringLiteral("Outgoing"), QStringLiteral("Outbound")},
+                                               {QStringLiteral("Incoming"), QStringLiteral("Inbound")}});
     pair->addLayout(labelled(QStringLiteral("Action"), m_action), 1);
     pair->addLayout(labelled(QStringLiteral("Direction"), m_direction), 1);
     column->addLayout(pair);
@@ -628,17 +657,19 @@ AddRuleDialog::AddRuleDialog(QWidget *parent, std::function<bool(const QString &
     portRow->addLayout(labelled(QStringLiteral("Protocol"), m_protocol), 1);
     column->addLayout(portRow);
 
-    m_hint = new Text(QStringLiteral("Fill in a program, a port, or both — whichever the rule should match."), 12,
-                      400, Ink::Muted);
+    m_hint = new Text(QStringLiteral("Fill in a program, a port, or both — whichever the rule should match."),
+                      12, 400, Ink::Muted);
     m_hint->setObjectName(QStringLiteral("ruleHint"));
     column->addWidget(m_hint);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = new ActionButton(QStringLiteral("Cancel"), QString(), ActionButton::Style::Text, [this] { reject(); });
+    m_cancel = new ActionButton(QStringLiteral("Cancel"), QString(), ActionButton::Style::Text,
+                                [this] { reject(); });
     m_cancel->setObjectName(QStringLiteral("ruleCancel"));
-    m_add = new ActionButton(QStringLiteral("Add rule"), QString(), ActionButton::Style::Filled, [this] { submit(); });
+    m_add = new ActionButton(QStringLiteral("Add rule"), QString(), ActionButton::Style::Filled,
+                             [this] { submit(); });
     m_add->setObjectName(QStringLiteral("ruleAdd"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_add);

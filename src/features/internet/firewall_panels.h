@@ -1,8 +1,8 @@
 #pragma once
 // The firewall slot of the internet security page in its two forms: the macOS application firewall (on/off,
 // stealth mode, block all, and allow or block each app) and the firewall with network profiles, with the
-// product's own rule group, its policy selector, its custom rules and the dialog that adds one. The panels hold
-// no engine client: every change goes through the page's callbacks.
+// product's own rule group, its policy selector, its custom rules and the dialog that adds one. The panels
+// hold no engine client: every change goes through the page's callbacks.
 
 #include "features/internet/internet_panels.h"
 #include "features/internet/internet_text.h"
@@ -43,11 +43,26 @@ struct FirewallActions
 namespace firewall_keys {
 QString setting(const QString &key);
 QString app(const QString &path);
-inline QString enable() { return QStringLiteral("enable"); }
-inline QString create() { return QStringLiteral("create"); }
-inline QString policy() { return QStringLiteral("policy"); }
-inline QString remove() { return QStringLiteral("delete"); }
-inline QString add() { return QStringLiteral("add"); }
+inline QString enable()
+{
+    return QStringLiteral("enable");
+}
+inline QString create()
+{
+    return QStringLiteral("create");
+}
+inline QString policy()
+{
+    return QStringLiteral("policy");
+}
+inline QString remove()
+{
+    return QStringLiteral("delete");
+}
+inline QString add()
+{
+    return QStringLiteral("add");
+}
 QString toggleRule(const QString &name);
 QString removeRule(const QString &name);
 } // namespace firewall_keys

@@ -42,8 +42,8 @@ constexpr int kStripHeight = 64;
 
 namespace internet {
 
-WebProtectionPanel::WebProtectionPanel(EngineClient *client, ProcessStarter starter, std::function<void(bool)> onToggle,
-                                       QWidget *parent)
+WebProtectionPanel::WebProtectionPanel(EngineClient *client, ProcessStarter starter,
+                                       std::function<void(bool)> onToggle, QWidget *parent)
     : Panel(QStringLiteral("public"), QStringLiteral("Web protection"), Ink::Warning, parent),
       m_onToggle(std::move(onToggle))
 {
@@ -65,7 +65,8 @@ WebProtectionPanel::WebProtectionPanel(EngineClient *client, ProcessStarter star
     m_extTitle->setObjectName(QStringLiteral("extensionTitle"));
     ext->addWidget(m_extTitle, 1);
     column()->addLayout(ext);
-    m_extHint = mutedText(QStringLiteral("It checks every site before it opens, using the blocklists on this Mac."));
+    m_extHint =
+        mutedText(QStringLiteral("It checks every site before it opens, using the blocklists on this Mac."));
     m_extHint->setContentsMargins(26, 2, 0, 0);
     column()->addWidget(m_extHint);
     column()->addSpacing(4);
@@ -73,8 +74,8 @@ WebProtectionPanel::WebProtectionPanel(EngineClient *client, ProcessStarter star
     column()->addWidget(m_setup);
 }
 
-void WebProtectionPanel::setWeb(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday, bool extensionActive,
-                                bool busy)
+void WebProtectionPanel::setWeb(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday,
+                                bool extensionActive, bool busy)
 {
     header()->setInk(enabled && extensionActive ? Ink::Success : Ink::Warning);
     m_switch->setValue(enabled);
@@ -87,8 +88,14 @@ void WebProtectionPanel::setWeb(bool enabled, qint64 domains, qint64 urls, qint6
     m_extHint->setVisible(!extensionActive);
 }
 
-QString WebProtectionPanel::lineText() const { return m_line->text(); }
-QString WebProtectionPanel::extensionText() const { return m_extTitle->text(); }
+QString WebProtectionPanel::lineText() const
+{
+    return m_line->text();
+}
+QString WebProtectionPanel::extensionText() const
+{
+    return m_extTitle->text();
+}
 
 } // namespace internet
 
@@ -131,9 +138,18 @@ EngineClient *InternetSecurityPage::client() const
     return m_status ? m_status->client() : nullptr;
 }
 
-QString InternetSecurityPage::centreText() const { return m_centre->isHidden() ? QString() : m_centre->text(); }
-bool InternetSecurityPage::panelsShown() const { return m_content != nullptr; }
-QString InternetSecurityPage::blockedTodayText() const { return m_blockedToday ? m_blockedToday->text() : QString(); }
+QString InternetSecurityPage::centreText() const
+{
+    return m_centre->isHidden() ? QString() : m_centre->text();
+}
+bool InternetSecurityPage::panelsShown() const
+{
+    return m_content != nullptr;
+}
+QString InternetSecurityPage::blockedTodayText() const
+{
+    return m_blockedToday ? m_blockedToday->text() : QString();
+}
 
 QList<QWidget *> InternetSecurityPage::panels() const
 {
@@ -147,49 +163,63 @@ QList<QWidget *> InternetSecurityPage::panels() const
 
 FirewallActions InternetSecurityPage::firewallActions()
 {
-    // Each action is a plain lambda handing the engine call to callEngine (no coroutine lambdas with captures).
+    // Each action is a plain lambda handing the engine call to callEngine (no coroutine lambdas with
+    // captures).
     using Call = std::function<QCoro::Task<QJsonValue>(EngineClient *)>;
     const auto run = [this](const QString &key, Call call, const QString &doneText) {
-        startAction(key, [this, call]() { return callEngine(call); }, doneText);
+        startAction(
+            key, [this, call]() { return callEngine(call); }, doneText);
     };
     FirewallActions a;
     a.busy = [this](const QString &key) { return m_runner->busy(key); };
     a.onSetting = [run](QString key, bool on, QString text) {
-        run(firewall_keys::setting(key), [key, on](EngineClient *c) { return c->setFirewallSetting(key, on); }, text);
+        run(
+            firewall_keys::setting(key),
+            [key, on](EngineClient *c) { return c->setFirewallSetting(key, on); }, text);
     };
     a.onApp = [run](QString path, QString name, bool allow) {
-        run(firewall_keys::app(path), [path, allow](EngineClient *c) { return c->setFirewallApp(path, allow); },
+        run(
+            firewall_keys::app(path),
+            [path, allow](EngineClient *c) { return c->setFirewallApp(path, allow); },
             allow ? QStringLiteral("%1 may accept incoming connections.").arg(name)
                   : QStringLiteral("%1 is blocked from incoming connections.").arg(name));
     };
     a.onEnable = [run] {
-        run(firewall_keys::enable(), [](EngineClient *c) { return c->enableFirewall(); },
+        run(
+            firewall_keys::enable(), [](EngineClient *c) { return c->enableFirewall(); },
             QStringLiteral("Windows Firewall is on."));
     };
     a.onCreate = [run] {
-        run(firewall_keys::create(), [](EngineClient *c) { return c->createVantelFirewall(); },
+        run(
+            firewall_keys::create(), [](EngineClient *c) { return c->createVantelFirewall(); },
             QStringLiteral("Vantel Firewall is set up."));
     };
     a.onPolicy = [run](bool on) {
-        run(firewall_keys::policy(), [on](EngineClient *c) { return c->setVantelFirewall(on); },
+        run(
+            firewall_keys::policy(), [on](EngineClient *c) { return c->setVantelFirewall(on); },
             on ? QStringLiteral("Vantel Firewall is now your active policy.")
                : QStringLiteral("Switched back to plain Windows Firewall."));
     };
     a.onDelete = [run] {
-        run(firewall_keys::remove(), [](EngineClient *c) { return c->deleteVantelFirewall(); },
+        run(
+            firewall_keys::remove(), [](EngineClient *c) { return c->deleteVantelFirewall(); },
             QStringLiteral("The Vantel Firewall group and every rule in it were removed."));
     };
     a.onAdd = [run](NewRule rule) {
         const VantelRule sent{rule.name, rule.direction, rule.action, rule.protocol, rule.port, rule.program};
-        run(firewall_keys::add(), [sent](EngineClient *c) { return c->addVantelRule(sent); },
+        run(
+            firewall_keys::add(), [sent](EngineClient *c) { return c->addVantelRule(sent); },
             QStringLiteral("%1 added.").arg(rule.name));
     };
     a.onToggle = [run](QString name, bool on) {
-        run(firewall_keys::toggleRule(name), [name, on](EngineClient *c) { return c->setVantelRuleEnabled(name, on); },
+        run(
+            firewall_keys::toggleRule(name),
+            [name, on](EngineClient *c) { return c->setVantelRuleEnabled(name, on); },
             on ? QStringLiteral("%1 turned on.").arg(name) : QStringLiteral("%1 turned off.").arg(name));
     };
     a.onRemove = [run](QString name) {
-        run(firewall_keys::removeRule(name), [name](EngineClient *c) { return c->removeVantelRule(name); },
+        run(
+            firewall_keys::removeRule(name), [name](EngineClient *c) { return c->removeVantelRule(name); },
             QStringLiteral("%1 removed.").arg(name));
     };
     return a;
@@ -232,8 +262,9 @@ void InternetSecurityPage::buildPanels()
     m_blockedToday = new Text(QString(), 13.5, 400, Ink::Muted);
     m_blockedToday->setObjectName(QStringLiteral("blockedToday"));
     top->addWidget(m_blockedToday, 1, Qt::AlignVCenter);
-    m_refresh = new ActionButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                                 [this] { runInBackground(load(), QStringLiteral("internet")); });
+    m_refresh =
+        new ActionButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), ActionButton::Style::Text,
+                         [this] { runInBackground(load(), QStringLiteral("internet")); });
     m_refresh->setObjectName(QStringLiteral("internetRefresh"));
     m_refresh->setIconSize(16);
     top->addWidget(m_refresh, 0, Qt::AlignVCenter);
@@ -242,8 +273,10 @@ void InternetSecurityPage::buildPanels()
 
     EngineClient *c = client();
     m_web = new WebProtectionPanel(c, m_starter, [this](bool on) {
-        const QString text = on ? QStringLiteral("Web protection on.") : QStringLiteral("Web protection off.");
-        startAction(QStringLiteral("web"), [this, on]() { return saveWebProtection(on); }, text);
+        const QString text =
+            on ? QStringLiteral("Web protection on.") : QStringLiteral("Web protection off.");
+        startAction(
+            QStringLiteral("web"), [this, on]() { return saveWebProtection(on); }, text);
     });
     m_link = new LinkCheckerPanel(c, [this] { runInBackground(load(), QStringLiteral("internet")); });
     m_dns = new DnsPanel(c);
@@ -391,11 +424,31 @@ QCoro::Task<> InternetSecurityPage::load()
         if (!failure)
             failure = e.message();
     };
-    try { firewall = co_await std::move(firewallTask); } catch (const EngineException &e) { note(e); }
-    try { rules = co_await std::move(rulesTask); } catch (const EngineException &e) { note(e); }
-    try { wifi = co_await std::move(wifiTask); } catch (const EngineException &e) { note(e); }
-    try { connections = co_await std::move(connectionsTask); } catch (const EngineException &e) { note(e); }
-    try { events = co_await std::move(eventsTask); } catch (const EngineException &e) { note(e); }
+    try {
+        firewall = co_await std::move(firewallTask);
+    } catch (const EngineException &e) {
+        note(e);
+    }
+    try {
+        rules = co_await std::move(rulesTask);
+    } catch (const EngineException &e) {
+        note(e);
+    }
+    try {
+        wifi = co_await std::move(wifiTask);
+    } catch (const EngineException &e) {
+        note(e);
+    }
+    try {
+        connections = co_await std::move(connectionsTask);
+    } catch (const EngineException &e) {
+        note(e);
+    }
+    try {
+        events = co_await std::move(eventsTask);
+    } catch (const EngineException &e) {
+        note(e);
+    }
     if (!self)
         co_return;
     if (failure) {
@@ -417,7 +470,8 @@ QCoro::Task<> InternetSecurityPage::load()
     emit loaded();
 }
 
-QCoro::Task<bool> InternetSecurityPage::act(QString key, std::function<QCoro::Task<>()> action, QString doneText)
+QCoro::Task<bool> InternetSecurityPage::act(QString key, std::function<QCoro::Task<>()> action,
+                                            QString doneText)
 {
     QPointer<InternetSecurityPage> self(this);
     cards::ActionOptions options;

@@ -1,8 +1,9 @@
 #pragma once
 // The Internet Security page: web protection with the browser-extension set-up, the link checker, protective
 // DNS, the firewall (macOS or network profiles, as the engine answers), the Wi-Fi link, the password breach
-// check, recently blocked sites, and the apps online below them. The page loads what the stateless panels show
-// in one go, runs the web-protection switch and the firewall's changes, and lays the panels out two to a row.
+// check, recently blocked sites, and the apps online below them. The page loads what the stateless panels
+// show in one go, runs the web-protection switch and the firewall's changes, and lays the panels out two to a
+// row.
 
 #include "core/engine/engine_documents.h"
 #include "features/internet/extension_setup.h"
@@ -44,8 +45,8 @@ public:
                                   QWidget *parent = nullptr);
     ~InternetSecurityPage() override;
 
-    // Reads the firewall, its own rules, the Wi-Fi link, the apps online and the blocked sites together; takes
-    // them all or, when one fails, none (the failure shows once).
+    // Reads the firewall, its own rules, the Wi-Fi link, the apps online and the blocked sites together;
+    // takes them all or, when one fails, none (the failure shows once).
     QCoro::Task<> load();
     // One engine action: its toast, then the status and the page read again. key: which control it belongs to
     // (that control stays disabled until the action ends).
@@ -133,7 +134,8 @@ class WebProtectionPanel : public Panel
 public:
     WebProtectionPanel(EngineClient *client, ProcessStarter starter, std::function<void(bool)> onToggle,
                        QWidget *parent = nullptr);
-    void setWeb(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday, bool extensionActive, bool busy);
+    void setWeb(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday, bool extensionActive,
+                bool busy);
     VantelSwitch *toggle() const { return m_switch; }
     QString lineText() const;
     QString extensionText() const;

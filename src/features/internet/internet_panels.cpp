@@ -10,8 +10,8 @@
 #include "kit/widgets/vantel_toast.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -26,7 +26,8 @@ using cards::Text;
 
 // ---- Pieces ----
 
-HeaderTile::HeaderTile(const QString &icon, Ink ink, QWidget *parent) : QWidget(parent), m_icon(icon), m_ink(ink)
+HeaderTile::HeaderTile(const QString &icon, Ink ink, QWidget *parent)
+    : QWidget(parent), m_icon(icon), m_ink(ink)
 {
     setFixedSize(40, 40);
 }
@@ -55,7 +56,8 @@ void HeaderTile::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, AppTheme::iconGlyph(m_icon));
 }
 
-PanelHeader::PanelHeader(const QString &icon, const QString &title, Ink ink, QWidget *parent) : QWidget(parent)
+PanelHeader::PanelHeader(const QString &icon, const QString &title, Ink ink, QWidget *parent)
+    : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +214,8 @@ LinkCheckerPanel::LinkCheckerPanel(EngineClient *client, std::function<void()> o
 {
     setObjectName(QStringLiteral("linkPanel"));
     column()->addSpacing(8);
-    column()->addWidget(mutedText(QStringLiteral("Paste a link from an email, SMS or WhatsApp before you open it.")));
+    column()->addWidget(
+        mutedText(QStringLiteral("Paste a link from an email, SMS or WhatsApp before you open it.")));
     m_field = makeField(QStringLiteral("https://..."), QStringLiteral("linkField"));
     m_errorText = errorLine(QStringLiteral("linkError"));
     m_check = new ActionButton(QStringLiteral("Check"), QString(), ActionButton::Style::Filled,
@@ -325,7 +328,8 @@ QCoro::Task<> LinkCheckerPanel::trust()
         co_return;
     QPointer<LinkCheckerPanel> self(this);
     const QString host = m_verdict->host();
-    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(this, trustTitle(), trustText(host), QStringLiteral("Trust site"));
+    QCoro::Task<bool> asking =
+        cards::ConfirmDialog::ask(this, trustTitle(), trustText(host), QStringLiteral("Trust site"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self || m_trusting || !m_verdict || m_verdict->host() != host)
         co_return;
@@ -352,13 +356,14 @@ QCoro::Task<> LinkCheckerPanel::trust()
 // ---- Password breach check ----
 
 PasswordPanel::PasswordPanel(EngineClient *client, QWidget *parent)
-    : Panel(QStringLiteral("password"), QStringLiteral("Password breach check"), Ink::Brand, parent), m_client(client)
+    : Panel(QStringLiteral("password"), QStringLiteral("Password breach check"), Ink::Brand, parent),
+      m_client(client)
 {
     setObjectName(QStringLiteral("passwordPanel"));
     column()->addSpacing(8);
-    column()->addWidget(mutedText(QStringLiteral(
-        "Find out if a password appeared in a data leak. Your password never leaves this Mac; only the first 5 "
-        "characters of its fingerprint are sent.")));
+    column()->addWidget(mutedText(QStringLiteral("Find out if a password appeared in a data leak. Your "
+                                                 "password never leaves this Mac; only the first 5 "
+                                                 "characters of its fingerprint are sent.")));
     m_field = makeField(QStringLiteral("Password"), QStringLiteral("passwordField"));
     // Hidden as it is typed, kept out of input-method memory, never copied out.
     m_field->setEchoMode(QLineEdit::Password);
@@ -479,8 +484,9 @@ DnsPanel::DnsPanel(EngineClient *client, QWidget *parent)
     m_line = mutedText(QString());
     m_line->setObjectName(QStringLiteral("dnsLine"));
     column()->addWidget(m_line);
-    m_retry = new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                               [this] { runInBackground(load(), QStringLiteral("internet")); });
+    m_retry =
+        new ActionButton(QStringLiteral("Try again"), QStringLiteral("refresh"), ActionButton::Style::Text,
+                         [this] { runInBackground(load(), QStringLiteral("internet")); });
     m_retry->setObjectName(QStringLiteral("dnsRetry"));
     column()->addWidget(m_retry, 0, Qt::AlignLeft);
     sync();
@@ -513,11 +519,10 @@ void DnsPanel::sync()
     m_spinner->setVisible(supported && m_switching);
     m_switch->setVisible(supported && !m_switching);
     m_switch->setValue(on);
-    m_switch->setOnChanged(supported && !m_switching
-                               ? std::function<void(bool)>([this](bool value) {
-                                     runInBackground(set(value), QStringLiteral("internet"));
-                                 })
-                               : std::function<void(bool)>());
+    m_switch->setOnChanged(supported && !m_switching ? std::function<void(bool)>([this](bool value) {
+        runInBackground(set(value), QStringLiteral("internet"));
+    })
+                                                     : std::function<void(bool)>());
     m_retry->setVisible(!m_dns && m_loadError.has_value());
     m_retry->setEnabled(!m_loading);
     if (supported) {
@@ -525,7 +530,8 @@ void DnsPanel::sync()
                             : QStringLiteral("Off: only the browser is protected"));
         m_state->setInk(Ink::OnSurface);
         m_line->setText(QStringLiteral(
-            "Looks up web addresses through Quad9, a free, non-profit service that refuses known malware, phishing "
+            "Looks up web addresses through Quad9, a free, non-profit service that refuses known malware, "
+            "phishing "
             "and scam sites for every app on this computer, not only the browser. It keeps no record of your "
             "address. Your computer asks for permission to change it."));
         m_state->show();
@@ -658,7 +664,8 @@ void BlockedPanel::setEvents(const QList<QJsonObject> &events)
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        const bool malicious = g.first.value(QStringLiteral("verdict")).toString() == QLatin1String("malicious");
+        const bool malicious =
+            g.first.value(QStringLiteral("verdict")).toString() == QLatin1String("malicious");
         auto *dot = new Glyph(QStringLiteral("circle"), 8, malicious ? Ink::Danger : Ink::Warning);
         dot->setFixedSize(8, 8);
         h->addWidget(dot, 0, Qt::AlignVCenter);
@@ -712,8 +719,14 @@ ConnectionsPanel::ConnectionsPanel(QWidget *parent)
     setApps(std::nullopt, false, false);
 }
 
-QString ConnectionsPanel::lineText() const { return m_line->text(); }
-QString ConnectionsPanel::countText() const { return m_count->isHidden() ? QString() : m_count->text(); }
+QString ConnectionsPanel::lineText() const
+{
+    return m_line->text();
+}
+QString ConnectionsPanel::countText() const
+{
+    return m_count->isHidden() ? QString() : m_count->text();
+}
 
 QStringList ConnectionsPanel::names() const
 {

@@ -1,7 +1,7 @@
 #pragma once
-// The panels of the internet security page that show what the page loaded (Wi-Fi link, recently blocked sites,
-// apps online) or call the engine themselves (protective DNS, link check, password check), and the pieces every
-// panel is made of: the header with its tinted tile, the muted text and the panel surface.
+// The panels of the internet security page that show what the page loaded (Wi-Fi link, recently blocked
+// sites, apps online) or call the engine themselves (protective DNS, link check, password check), and the
+// pieces every panel is made of: the header with its tinted tile, the muted text and the panel surface.
 
 #include "core/engine/engine_documents.h"
 #include "features/internet/internet_text.h"

@@ -36,19 +36,26 @@ QString verdictLine(const QString &verdict, const QString &host)
     return verdictLook(verdict).label + QStringLiteral("  ·  ") + host;
 }
 
-QString trustTitle() { return QStringLiteral("Trust this site?"); }
+QString trustTitle()
+{
+    return QStringLiteral("Trust this site?");
+}
 
 QString trustText(const QString &host)
 {
     return QStringLiteral("Vantel will stop warning you about %1 and let it open.").arg(host);
 }
 
-QString removeFirewallTitle() { return QStringLiteral("Remove the Vantel Firewall?"); }
+QString removeFirewallTitle()
+{
+    return QStringLiteral("Remove the Vantel Firewall?");
+}
 
 QString removeFirewallText()
 {
-    return QStringLiteral("This removes the Vantel Firewall group and every custom rule in it. Windows Firewall "
-                          "itself stays on either way.");
+    return QStringLiteral(
+        "This removes the Vantel Firewall group and every custom rule in it. Windows Firewall "
+        "itself stays on either way.");
 }
 
 QString webLine(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday)
@@ -83,7 +90,8 @@ QList<BlockedGroup> groupBlocked(const QList<QJsonObject> &events)
 
 QString blockedLine(const BlockedGroup &group)
 {
-    return group.count > 1 ? QStringLiteral("%1  ×%2").arg(group.host, QString::number(group.count)) : group.host;
+    return group.count > 1 ? QStringLiteral("%1  ×%2").arg(group.host, QString::number(group.count))
+                           : group.host;
 }
 
 namespace {
@@ -105,7 +113,8 @@ QString ruleSummary(const QJsonObject &rule)
     const QString port = textAt(rule, QStringLiteral("port"));
     if (!port.isEmpty()) {
         const QString protocol = textAt(rule, QStringLiteral("protocol"));
-        parts << QStringLiteral("port ") + port + (protocol.isEmpty() ? QString() : QLatin1Char('/') + protocol);
+        parts << QStringLiteral("port ") + port +
+                     (protocol.isEmpty() ? QString() : QLatin1Char('/') + protocol);
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -130,7 +139,8 @@ RuleCheck checkRule(const NewRule &typed, const std::function<bool(const QString
 QString connectionsLine(int botnetApps, bool hasBotnetList)
 {
     if (botnetApps > 0)
-        return QStringLiteral("%1 app(s) are talking to known botnet servers. Scan your Mac now.").arg(botnetApps);
+        return QStringLiteral("%1 app(s) are talking to known botnet servers. Scan your Mac now.")
+            .arg(botnetApps);
     if (hasBotnetList)
         return QStringLiteral("Apps connected to the internet right now. None talk to known botnet servers.");
     return QStringLiteral("Apps connected to the internet right now.");
@@ -159,14 +169,16 @@ WifiTexts wifiTexts(const std::optional<QJsonObject> &wifi)
         out.ink = Ink::Success;
         out.line = text("cipher").isEmpty()
                        ? QStringLiteral("Secure: %1 encryption.").arg(text("authentication"))
-                       : QStringLiteral("Secure: %1 with %2 encryption.").arg(text("authentication"), text("cipher"));
+                       : QStringLiteral("Secure: %1 with %2 encryption.")
+                             .arg(text("authentication"), text("cipher"));
     }
     return out;
 }
 
 QStringList supportedBrowsers()
 {
-    return {QStringLiteral("Chrome"), QStringLiteral("Edge"), QStringLiteral("Brave"), QStringLiteral("Firefox")};
+    return {QStringLiteral("Chrome"), QStringLiteral("Edge"), QStringLiteral("Brave"),
+            QStringLiteral("Firefox")};
 }
 
 QString storePage(const QString &browser)
@@ -177,8 +189,8 @@ QString storePage(const QString &browser)
     if (browser == QLatin1String("Chrome") || browser == QLatin1String("Brave"))
         return chromeStore;
     if (browser == QLatin1String("Edge"))
-        return QStringLiteral(
-            "https://microsoftedge.microsoft.com/addons/detail/vantel-web-protection/fmkolnhbdpjcgkgiebdnbmcgahbpcgeo");
+        return QStringLiteral("https://microsoftedge.microsoft.com/addons/detail/vantel-web-protection/"
+                              "fmkolnhbdpjcgkgiebdnbmcgahbpcgeo");
     if (browser == QLatin1String("Firefox"))
         return QStringLiteral("https://addons.mozilla.org/firefox/addon/vantel-web-protection/");
     return {};
@@ -201,15 +213,17 @@ QStringList setupSteps(const QString &browser)
     if (browser == QLatin1String("Edge"))
         return {QStringLiteral("In the Edge tab that opened, turn on Developer mode in the left-hand menu."),
                 QStringLiteral("Click Load unpacked."), last};
-    return {QStringLiteral("In the %1 tab that opened, turn on Developer mode at the top right.").arg(browser),
-            QStringLiteral("Click Load unpacked."), last};
+    return {
+        QStringLiteral("In the %1 tab that opened, turn on Developer mode at the top right.").arg(browser),
+        QStringLiteral("Click Load unpacked."), last};
 }
 
 QString setupNote(const QString &browser)
 {
     if (browser == QLatin1String("Firefox"))
-        return QStringLiteral("Firefox removes add-ons loaded this way when it closes, until Vantel is in Firefox "
-                              "Add-ons. This page turns green once the extension connects.");
+        return QStringLiteral(
+            "Firefox removes add-ons loaded this way when it closes, until Vantel is in Firefox "
+            "Add-ons. This page turns green once the extension connects.");
     return QStringLiteral("This page turns green once the extension connects. Vantel keeps this folder up to "
                           "date, so the extension keeps working after updates.");
 }
