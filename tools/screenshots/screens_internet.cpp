@@ -67,7 +67,6 @@ void shootDialog(screens::Context &ctx, QDialog *dialog, bool dark, const Size &
 VANTEL_SCREENS(internet)
 {
     VariantClient variants(ctx.client().base());
-    ctx.engine().setHook("POST", QStringLiteral("/network/dns"), standin::Hook{0, std::nullopt, -1});
 
     for (const QString &variant : {QStringLiteral("mac"), QStringLiteral("profiles")}) {
         testing::await(variants.pick(variant));
@@ -152,5 +151,4 @@ VANTEL_SCREENS(internet)
                         dark, size, QStringLiteral("internet_remove_firewall"));
         }
     }
-    ctx.engine().clearHooks();
 }

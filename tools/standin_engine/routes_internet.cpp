@@ -20,7 +20,7 @@ namespace standin {
 namespace {
 using namespace util;
 
-// How long switching protective DNS takes (the system asks for permission and applies it).
+// How long switching protective DNS takes with slow answers on (the system asks for permission and applies it).
 constexpr int kDnsSwitchMs = 3000;
 
 struct InternetState
@@ -296,14 +296,14 @@ void installInternetRoutes(Engine &engine)
     engine.route("GET", QStringLiteral("/network/dns"), [s](const Request &) {
         return Reply::json(QJsonObject{{QStringLiteral("on"), s->dns}, {QStringLiteral("supported"), true}});
     });
-    engine.route("POST", QStringLiteral("/network/dns"), [s](const Request &r) {
+    engine.route("POST", QStringLiteral("/network/dns"), [&engine, s](const Request &r) {
         const QJsonValue on = r.json().value(QStringLiteral("on"));
         if (!on.isBool())
             return badRequest(QStringLiteral("Say on or off."));
         s->dns = on.toBool();
         Reply reply =
             Reply::json(QJsonObject{{QStringLiteral("on"), s->dns}, {QStringLiteral("supported"), true}});
-        reply.delayMs = kDnsSwitchMs;
+        reply.delayMs = engine.slowAnswers() ? kDnsSwitchMs : 0;
         return reply;
     });
 
