@@ -308,7 +308,7 @@ private slots:
         QTRY_VERIFY(!panel->verdict());
         QCOMPARE(nettest::requests(*p.f.engine),
                  QStringList{"POST /web/allow {\"domain\":\"login-verify-account.example\"}"});
-        QVERIFY(loaded.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 5000);
         testing::await(panel->check());
         QCOMPARE(panel->verdictText(), "No known danger  ·  login-verify-account.example");
     }
