@@ -3,7 +3,9 @@
 #include "app/destinations.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/internet/internet_page.h"
+#include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
+#include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
 #include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
@@ -29,17 +31,19 @@ QWidget *makePage(int index, const PageContext &context)
         return new DashboardPage(context.status, context.startScan, context.openInternet, context.open);
     case pages::kScan:
         return new ScanPage(context.scan);
+    case pages::kPrivacy:
+        return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
     case pages::kInternet:
         return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
-    case pages::kPrivacy:
+    case pages::kRecovery:
+        return new RecoveryPage(context.status, context.files);
     case pages::kSmartHome:
     case pages::kCleanup:
     case pages::kPerformance:
-    case pages::kRecovery:
     case pages::kAccount:
         return emptyPage(index);
     case pages::kSettings:

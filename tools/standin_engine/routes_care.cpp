@@ -334,18 +334,22 @@ void installCareRoutes(Engine &engine)
     engine.route("POST", QStringLiteral("/shred"), [s](const Request &r) {
         QStringList shredded;
         QJsonArray refused;
+        QJsonArray failed;
         for (const QString &path : texts(r.json().value(QStringLiteral("paths")))) {
-            // The engine refuses system places and anything that is not a full path.
+            // The engine refuses system places and anything that is not a full path, and leaves files that a
+            // program holds open (here: any path that says "in-use") alone.
             if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") ||
                 path.startsWith(QLatin1String("/System")))
                 refused.append(path);
+            else if (path.contains(QLatin1String("in-use")))
+                failed.append(path);
             else
                 shredded << path;
         }
         const qint64 bytes = dropFound(*s, QSet<QString>(shredded.begin(), shredded.end()));
         return Reply::json(QJsonObject{{QStringLiteral("shredded"), int(shredded.size())},
                                        {QStringLiteral("bytes"), bytes},
-                                       {QStringLiteral("failed"), QJsonArray{}},
+                                       {QStringLiteral("failed"), failed},
                                        {QStringLiteral("refused"), refused}});
     });
 
