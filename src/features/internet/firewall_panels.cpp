@@ -1,6 +1,7 @@
 #include "features/internet/firewall_panels.h"
 
 #include "core/crash_log.h"
+#include "kit/page/chip.h"
 #include "kit/page/dialog_wait.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -143,38 +144,6 @@ Text *label(const QString &text)
     t->setWrap(false);
     return t;
 }
-
-// A compact chip: a check or a cross and the profile's name.
-class Chip : public QWidget
-{
-public:
-    Chip(const QString &text, bool on)
-    {
-        setObjectName(QStringLiteral("profileChip"));
-        auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(8, 4, 10, 4);
-        h->setSpacing(4);
-        h->addWidget(new Glyph(on ? QStringLiteral("check") : QStringLiteral("close"), 16,
-                               on ? Ink::Success : Ink::Danger));
-        auto *name = new Text(text, 12.5, 500);
-        name->setObjectName(QStringLiteral("chipText"));
-        name->setWrap(false);
-        h->addWidget(name);
-        setAccessibleName(text + (on ? QStringLiteral(": on") : QStringLiteral(": off")));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(shape, ShieldColors::of(this).glass);
-        p.setPen(QPen(ShieldColors::of(this).hairline, 1));
-        p.drawPath(shape);
-    }
-};
 
 } // namespace
 
@@ -362,9 +331,9 @@ void FirewallPanel::setFirewall(const std::optional<QJsonObject> &firewall, cons
 QStringList FirewallPanel::chipTexts() const
 {
     QStringList out;
-    for (const Text *t : findChildren<Text *>(QStringLiteral("chipText")))
-        if (livesIn(t, this))
-            out << t->text();
+    for (const cards::Chip *c : findChildren<cards::Chip *>(QStringLiteral("profileChip")))
+        if (livesIn(c, this))
+            out << c->text();
     return out;
 }
 
@@ -403,10 +372,18 @@ void FirewallPanel::rebuild()
     auto *chips = new QWidget;
     auto *flow = new cards::FlowLayout(chips, 8, 8);
     const QJsonObject profiles = fw.value(QStringLiteral("profiles")).toObject();
-    for (auto it = profiles.begin(); it != profiles.end(); ++it)
-        flow->addWidget(new Chip(profileName(it.key()), it.value() == QJsonValue(true)));
+    for (auto it = profiles.begin(); it != profiles.end(); ++it) {
+        const bool on = it.value() == QJsonValue(true);
+        auto *chip = new cards::Chip(profileName(it.key()), on ? Ink::Success : Ink::Danger,
+                                     on ? QStringLiteral("check") : QStringLiteral("close"));
+        chip->setObjectName(QStringLiteral("profileChip"));
+        chip->setAccessibleName(profileName(it.key()) +
+                                (on ? QStringLiteral(": on") : QStringLiteral(": off")));
+        flow->addWidget(chip);
+    }
     column()->addWidget(chips);
     if (!enabled) {
+        column()->addSpacing(8);
         auto *turnOn = new ActionButton(QStringLiteral("Turn on"), QString(), ActionButton::Style::Filled,
                                         m_actions.onEnable);
         turnOn->setObjectName(QStringLiteral("firewallTurnOn"));
