@@ -335,6 +335,7 @@ private slots:
         QCOMPARE(*panel->timesSeen(), 1234);
         QCOMPARE(panel->resultText(), "Leaked 1,234 times. Change it everywhere you use it.");
         QCOMPARE(panel->field()->text(), QString());
+        QVERIFY(!panel->field()->isUndoAvailable()); // nothing to bring the password back
         QCOMPARE(nettest::requests(*p.f.engine),
                  QStringList{"POST /privacy/password-check {\"password\":\"sunshine1\"}"});
         panel->field()->setText("hunter2");

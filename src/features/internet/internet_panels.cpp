@@ -454,7 +454,8 @@ QCoro::Task<> PasswordPanel::check()
     password.clear();
     if (!self)
         co_return;
-    m_field->clear();
+    // Set, not cleared: setting the text also drops the field's undo history.
+    m_field->setText(QString());
     m_checking = false;
     sync();
 }
