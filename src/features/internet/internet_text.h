@@ -92,7 +92,7 @@ QString addedToast(const QString &browser);
 QStringList setupSteps(const QString &browser);
 QString setupNote(const QString &browser);
 
-// The muted line above the profile firewall's chips, and a profile name as a chip shows it.
+// A network profile's name as its chip shows it: the first letter in upper case.
 QString profileName(const QString &key);
 
 } // namespace vantel::internet
