@@ -290,6 +290,7 @@ void Engine::installRoutes()
     installScanRoutes(*this);
     installProtectionRoutes(*this);
     installCareRoutes(*this);
+    installCleanupRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);
     installInternetRoutes(*this);

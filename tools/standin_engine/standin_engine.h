@@ -145,6 +145,7 @@ void installCoreRoutes(Engine &engine);
 void installScanRoutes(Engine &engine);
 void installProtectionRoutes(Engine &engine);
 void installCareRoutes(Engine &engine);
+void installCleanupRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
 void installNetworkRoutes(Engine &engine);
 void installInternetRoutes(Engine &engine);
