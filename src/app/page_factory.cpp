@@ -4,6 +4,7 @@
 #include "features/account/account_page.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/internet/internet_page.h"
 #include "features/performance/performance_page.h"
 #include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
@@ -37,6 +38,8 @@ QWidget *makePage(int index, const PageContext &context)
         return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
+    case pages::kInternet:
+        return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
     case pages::kCleanup:
@@ -45,7 +48,6 @@ QWidget *makePage(int index, const PageContext &context)
         return new PerformancePage(context.status, context.openCleanup);
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
-    case pages::kInternet:
     case pages::kSmartHome:
         return emptyPage(index);
     case pages::kAccount:
