@@ -604,6 +604,28 @@ private slots:
         QCOMPARE(dashboard::sizeText(1073741823), QStringLiteral("1024 MB"));
         QCOMPARE(dashboard::sizeText(1073741824), QStringLiteral("1.0 GB"));
     }
+
+    // The facts strip's last scan: grouped file count, one threat in the singular.
+    void lastScanFact_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("threats");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("clean") << 14400 << 0 << QStringLiteral("14,400 files, clean");
+        QTest::newRow("one") << 999 << 1 << QStringLiteral("999 files, 1 threat");
+        QTest::newRow("several") << 1234567 << 3 << QStringLiteral("1,234,567 files, 3 threats");
+    }
+    void lastScanFact()
+    {
+        QFETCH(int, files);
+        QFETCH(int, threats);
+        QFETCH(QString, second);
+        const QJsonObject last{{"id", "s1"},           {"kind", "quick"},        {"status", "completed"},
+                               {"files_scanned", files}, {"threats_found", threats},
+                               {"started_at", "2026-03-05T10:00:00"}};
+        const EngineStatus status = EngineStatus::fromJson(QJsonObject{{"last_scan", last}});
+        QCOMPARE(FactsStrip::factsOf(status).value(0).second, second);
+    }
 };
 
 QTEST_MAIN(TestDashboardPage)

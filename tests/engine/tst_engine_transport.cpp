@@ -79,6 +79,7 @@ private slots:
     void connectionFailureRetriesGetOnly_data();
     void connectionFailureRetriesGetOnly();
     void timeOutIsNotRetried();
+    void answerJustInsideTheTimeOutIsTaken();
     void unauthorisedDropsTheCachedToken();
     void missingTokenSendsNothing();
     void tokenIsTrimmedAndHeadersAreSent();
@@ -198,6 +199,16 @@ void TestEngineTransport::timeOutIsNotRetried()
     QVERIFY(!error->engineDown());
     QCOMPARE(f.sent.size(), 1);
     QCOMPARE(f.sent.first().timeout, Ms(100));
+}
+
+// The time-out ends at the time asked, not a few per cent early: an answer at 97.5 % of it is taken (15 s and
+// 14.6 s, scaled down).
+void TestEngineTransport::answerJustInsideTheTimeOutIsTaken()
+{
+    Fixture f;
+    f.answer("GET", QStringLiteral("/late"), raw(200, R"({"ok": true})"), 780);
+    const QJsonValue value = testing::await(f.client->call("GET", QStringLiteral("/late"), std::nullopt, 800ms));
+    QCOMPARE(value.toObject().value("ok").toBool(), true);
 }
 
 void TestEngineTransport::unauthorisedDropsTheCachedToken()

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include <ctime>
+
 using namespace vantel;
 using namespace kit_test;
 
@@ -61,6 +63,32 @@ class TestQuarantinePage : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A fixed zone for the local times: Central European, summer time from March to October.
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+    }
+
+    // Engine times are shown in local time; a text that is no time is shown as it came.
+    void quarantineTimes_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTC, winter") << QStringLiteral("2026-03-07T09:05:00Z") << QStringLiteral("7/3/2026 10:05 AM");
+        QTest::newRow("offset, summer, next day")
+            << QStringLiteral("2026-07-01T23:30:00+00:00") << QStringLiteral("2/7/2026 1:30 AM");
+        QTest::newRow("no offset is local") << QStringLiteral("2026-12-31T22:59:00")
+                                            << QStringLiteral("31/12/2026 10:59 PM");
+        QTest::newRow("not a time") << QStringLiteral("yesterday") << QStringLiteral("yesterday");
+    }
+    void quarantineTimes()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, shown);
+        QCOMPARE(QuarantineCard::quarantineTime(sent), shown);
+    }
+
     void counts_data()
     {
         QTest::addColumn<int>("n");
@@ -90,7 +118,7 @@ private slots:
         QuarantineCard *card = rig.page->cards().at(0);
         QCOMPARE(card->title(), QStringLiteral("OSX.Trojan.Shlayer"));
         QCOMPARE(card->pathLine(), QStringLiteral("/Users/sam/Downloads/crack_tool.dmg"));
-        QCOMPARE(card->timeLine(), card->item().quarantinedAt());
+        QCOMPARE(card->timeLine(), QuarantineCard::quarantineTime(card->item().quarantinedAt()));
         QStringList items;
         for (QAction *a : card->menu()->actions())
             items << a->text();

@@ -377,7 +377,7 @@ void TestScanPage::progressTexts_data()
                        {QStringLiteral("percent"), 40},
                        {QStringLiteral("seconds_left"), 750}}
         << QStringLiteral("Scanning your computer") << int(ProtectionState::Protected)
-        << QStringLiteral("Files checked=1200|Threats=0|Time=02:05|Time left=About 15 min|Progress=40%");
+        << QStringLiteral("Files checked=1,200|Threats=0|Time=02:05|Time left=About 15 min|Progress=40%");
     QTest::newRow("running, usual time, no percent")
         << QJsonObject{{QStringLiteral("status"), QStringLiteral("running")},
                        {QStringLiteral("started_at"), started},
@@ -394,8 +394,16 @@ void TestScanPage::progressTexts_data()
                        {QStringLiteral("threats_found"), 1},
                        {QStringLiteral("started_at"), iso(now.addSecs(-4600))},
                        {QStringLiteral("finished_at"), iso(now.addSecs(-100))}}
-        << QStringLiteral("1 threats found") << int(ProtectionState::Threat)
+        << QStringLiteral("1 threat found") << int(ProtectionState::Threat)
         << QStringLiteral("Files checked=0|Threats=1|Time=75:00");
+    QTest::newRow("two threats, grouped count")
+        << QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")},
+                       {QStringLiteral("threats_found"), 2},
+                       {QStringLiteral("files_scanned"), 14400},
+                       {QStringLiteral("started_at"), iso(now.addSecs(-60))},
+                       {QStringLiteral("finished_at"), iso(now)}}
+        << QStringLiteral("2 threats found") << int(ProtectionState::Threat)
+        << QStringLiteral("Files checked=14,400|Threats=2|Time=01:00");
     QTest::newRow("clean, finish before start")
         << QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")},
                        {QStringLiteral("started_at"), iso(now)},
@@ -501,7 +509,7 @@ void TestScanPage::idleRunningFinished()
 
     // Finished: outcome, New scan, and the recent list again with the new scan at its top.
     x.f.engine->step(6);
-    QTRY_COMPARE(panel->headline(), QStringLiteral("1 threats found"));
+    QTRY_COMPARE(panel->headline(), QStringLiteral("1 threat found"));
     QCOMPARE(panel->shieldState(), ProtectionState::Threat);
     QVERIFY(panel->stopButton()->isHidden());
     QVERIFY(!panel->newScanButton()->isHidden());

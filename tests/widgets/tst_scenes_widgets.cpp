@@ -160,6 +160,22 @@ private slots:
         QCOMPARE(guard.model().threatCounter(), counter); // the cycle goes on where it stopped
     }
 
+    // Reduce motion switched on while the guard runs: the next frame stops it and clears the scene.
+    void guardStopsWhenMotionIsReducedWhileRunning()
+    {
+        const int before = FrameTicker::instance().count();
+        ShieldGuard guard(new QWidget, 120, 52, 86, GuardSides::Around, true, nullptr, UniformSource(4));
+        qint64 t = 0;
+        for (int i = 0; i < 150; ++i)
+            guard.tickAt(t += 16);
+        QVERIFY(!guard.model().empty());
+        forceReduceMotion(true);
+        guard.tickAt(t += 16);
+        QVERIFY(!guard.tickerRunning());
+        QVERIFY(guard.model().empty());
+        QCOMPARE(FrameTicker::instance().count(), before);
+    }
+
     void guardWithReducedMotionShowsTheShieldAlone()
     {
         forceReduceMotion(true);

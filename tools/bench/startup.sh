@@ -14,7 +14,19 @@ home="$(mktemp -d)"
 mkdir -m 700 "$home/run"
 # A runtime folder of its own, so that a main program already running elsewhere does not take this start over.
 export VANTEL_HOME="$home" XDG_RUNTIME_DIR="$home/run" VANTEL_BENCH_FIRST_FRAME=1
-pkill -f 'Resources/engine/vantelw agent' 2>/dev/null || true
+# Stops what this run started, and nothing else on the machine: its engine, and any engine the application started
+# itself (those carry this run's VANTEL_HOME in their environment).
+stop_ours() {
+  for env in /proc/[0-9]*/environ; do
+    if tr '\0' '\n' < "$env" 2>/dev/null | grep -qxF "VANTEL_HOME=$home"; then
+      pid="${env#/proc/}"; pid="${pid%/environ}"
+      [ "$pid" != "$$" ] && kill "$pid" 2>/dev/null || true
+    fi
+  done
+}
+if (exec 3<>/dev/tcp/127.0.0.1/47321) 2>/dev/null; then
+  echo "note: an engine already listens on 127.0.0.1:47321; the figures are taken against it" >&2
+fi
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   app="$1"
@@ -39,4 +51,5 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   echo "CPU while minimised: $(( (t1 - t0) * 1000 / hz )) ms over 20 s"
   kill $pid $engine 2>/dev/null || true
 ' bash "$app"
+stop_ours
 rm -rf "$home"

@@ -53,7 +53,19 @@ QJsonObject fixtureStatus()
 void installCoreRoutes(Engine &engine)
 {
     engine.status() = fixtureStatus();
-    engine.route("GET", QStringLiteral("/status"), [&engine](const Request &) { return Reply::json(engine.status()); });
+    engine.route("GET", QStringLiteral("/status"), [&engine](const Request &) {
+        // While protection is paused, real-time protection and the ransomware shield do not run; their settings
+        // come back as they were when the pause ends.
+        QJsonObject shown = engine.status();
+        if (shown.value(QStringLiteral("pause")).toObject().value(QStringLiteral("paused")).toBool()) {
+            for (const QString part : {QStringLiteral("realtime"), QStringLiteral("ransomware_shield")}) {
+                QJsonObject sub = shown.value(part).toObject();
+                sub.insert(QStringLiteral("running"), false);
+                shown.insert(part, sub);
+            }
+        }
+        return Reply::json(shown);
+    });
 }
 
 } // namespace standin

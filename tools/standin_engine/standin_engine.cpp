@@ -249,7 +249,7 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
         writeReply(socket, reply);
     } else {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(delay, this, [this, guard, reply] {
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guard, reply] {
             if (guard)
                 writeReply(guard, reply);
         });

@@ -178,6 +178,8 @@ QCoro::Task<EngineClient::Answer> EngineClient::exchange(Build build, Ms timeout
         bool timedOut = false;
         QTimer timer;
         timer.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early: a 15 s limit would give up at 14.25 s.
+        timer.setTimerType(Qt::PreciseTimer);
         connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
             timedOut = true;
             reply->abort();

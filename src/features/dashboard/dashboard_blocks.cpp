@@ -77,9 +77,11 @@ QList<FactsStrip::Fact> FactsStrip::factsOf(const EngineStatus &s, const QDateTi
     Fact scan{QStringLiteral("Last scan"), QStringLiteral("history"), QStringLiteral("Never"), QString()};
     if (const auto &last = s.lastScan()) {
         scan.value = shortTime(last->finishedAt().value_or(last->startedAt()), now);
-        scan.second = last->threatsFound() > 0
-                          ? QStringLiteral("%1 files, %2 threats").arg(last->filesScanned()).arg(last->threatsFound())
-                          : QStringLiteral("%1 files, clean").arg(last->filesScanned());
+        const QString files = dashboard::grouped(last->filesScanned());
+        const int found = last->threatsFound();
+        scan.second = found == 1  ? QStringLiteral("%1 files, 1 threat").arg(files)
+                      : found > 0 ? QStringLiteral("%1 files, %2 threats").arg(files).arg(found)
+                                  : QStringLiteral("%1 files, clean").arg(files);
     }
     facts << scan;
 

@@ -3,6 +3,7 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
+#include "core/format/format.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/state_shield.h"
@@ -60,6 +61,19 @@ protected:
 
 } // namespace
 
+QString QuarantineCard::quarantineTime(const QString &engineText)
+{
+    // In local time like the other pages' engine times; a text that is no time is shown as it came.
+    const std::optional<QDateTime> time = cards::engineTime(engineText);
+    if (!time)
+        return engineText;
+    return QStringLiteral("%1/%2/%3 %4")
+        .arg(time->date().day())
+        .arg(time->date().month())
+        .arg(time->date().year())
+        .arg(clock(*time));
+}
+
 // ---- QuarantineCard ----
 
 QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()> restore,
@@ -87,7 +101,7 @@ QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()>
     m_time = new Text(QString(), 12.5, 400, Ink::Muted);
     m_time->setObjectName(QStringLiteral("quarantineTime"));
     m_time->setOneLine();
-    m_time->setTextAndTip(item.quarantinedAt());
+    m_time->setTextAndTip(quarantineTime(item.quarantinedAt()));
     texts->addWidget(m_title);
     texts->addWidget(m_path);
     texts->addWidget(m_time);

@@ -38,6 +38,8 @@ public:
     QString title() const;
     QString pathLine() const;
     QString timeLine() const;
+    // The quarantine time as the card shows it: "5/3/2026 3:07 PM" in local time.
+    static QString quarantineTime(const QString &engineText);
 
 private:
     QuarantineItem m_item;

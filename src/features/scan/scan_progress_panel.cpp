@@ -63,6 +63,8 @@ ScanOutcome scanOutcome(const ScanRecord &record)
     if (status == QLatin1String("completed")) {
         if (record.threatsFound() < 1)
             return {ProtectionState::Protected, QStringLiteral("No threats found")};
+        if (record.threatsFound() == 1)
+            return {ProtectionState::Threat, QStringLiteral("1 threat found")};
         return {ProtectionState::Threat, QStringLiteral("%1 threats found").arg(record.threatsFound())};
     }
     if (status == QLatin1String("cancelled"))
@@ -276,7 +278,7 @@ void ScanProgressPanel::restyle()
     }
     const ScanRecord &r = *m_record;
     QList<std::tuple<QString, QString, QColor>> shown;
-    shown.append({QStringLiteral("Files checked"), QString::number(r.filesScanned()), theme.onSurface});
+    shown.append({QStringLiteral("Files checked"), groupedDigits(r.filesScanned()), theme.onSurface});
     shown.append({QStringLiteral("Threats"), QString::number(r.threatsFound()),
                   r.threatsFound() < 1 ? c.success : c.danger});
     if (const auto time = scanTimeText(r, m_now()))

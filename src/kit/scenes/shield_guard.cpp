@@ -2,6 +2,7 @@
 
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/frame_ticker.h"
+#include "kit/theme/system_appearance.h"
 #include "kit/widgets/motion.h"
 #include "kit/widgets/paint/easing.h"
 #include "kit/widgets/paint/layer.h"
@@ -419,6 +420,8 @@ ShieldGuard::ShieldGuard(QWidget *shield, qreal size, qreal innerRadius, qreal o
     }
     placeStage();
     sync();
+    // Reduce motion switched on while the scene runs stops it at once.
+    connect(&SystemAppearance::instance(), &SystemAppearance::changed, this, [this] { sync(); });
 }
 
 ShieldGuard::~ShieldGuard()
@@ -486,6 +489,10 @@ void ShieldGuard::stopTicker()
 
 void ShieldGuard::tick(qint64 elapsedMs)
 {
+    if (reduceMotion()) {
+        sync();
+        return;
+    }
     const double dt = std::clamp(double(elapsedMs - m_previousMs) / 1000.0, 0.0, GuardModel::kMaxFrame);
     m_previousMs = elapsedMs;
     m_model.advance(m_sides, dt, m_inner);
