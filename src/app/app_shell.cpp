@@ -1,4 +1,5 @@
 #include "app/app_shell.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "features/about/about_dialogs.h"
 
@@ -140,6 +141,7 @@ void AppShell::showPage(int index)
     context.openCleanup = [this](const QString &focus) { openCleanup(focus); };
     m_page = makePage(index, context);
     m_page->setParent(m_pageArea);
+    kit::markFocusBlock(m_page);
     m_page->show();
     m_patrol->raise();
     if (changed && !reduceMotion()) {

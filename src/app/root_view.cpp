@@ -1,4 +1,5 @@
 #include "app/root_view.h"
+#include "kit/widgets/kit_style.h"
 
 #include "app/app_shell.h"
 #include "kit/theme/app_theme.h"
@@ -52,6 +53,7 @@ VantelAntivirusApp::VantelAntivirusApp(ThemeController *theme, AccountService *a
     : QWidget(parent), m_theme(theme), m_fade(new kit::Tween(kThemeFadeMs, this, kit::easeInOut))
 {
     setWindowTitle(QStringLiteral("Vantel Antivirus"));
+    kit::installAppStyle();
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     m_shell = new AppShell(theme, account, windows, options);
     m_pause = new PauseWhenHidden(windows, m_shell, this);

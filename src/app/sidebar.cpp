@@ -1,4 +1,5 @@
 #include "app/sidebar.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -135,7 +136,7 @@ void NavItem::paintEvent(QPaintEvent *)
         shape.addRoundedRect(QRectF(rect()), 12, 12);
         p.fillPath(shape, kit::faded(c.subtle, towards));
     }
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(c.brand, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     }
@@ -254,7 +255,7 @@ void ProfileCard::paintEvent(QPaintEvent *)
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), 14, 14);
     p.fillPath(card, kit::mix(c.subtle, kit::faded(c.brand, 0.16), amount));
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(c.brand, 1.5));
         p.drawPath(card);
     }
@@ -340,6 +341,7 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
     scroller->viewport()->setObjectName(QStringLiteral("sidebarViewport"));
     scroller->viewport()->setAutoFillBackground(false);
     m_block->setObjectName(QStringLiteral("sidebarBlock"));
+    kit::markFocusBlock(m_block);
     // Only the scroll bar gets a style sheet: one on the area would pin the items' palette and keep them from
     // following the theme.
     scroller->verticalScrollBar()->setStyleSheet(QStringLiteral(

@@ -620,10 +620,12 @@ private slots:
         QFETCH(int, files);
         QFETCH(int, threats);
         QFETCH(QString, second);
-        const QJsonObject last{{"id", "s1"},           {"kind", "quick"},        {"status", "completed"},
-                               {"files_scanned", files}, {"threats_found", threats},
-                               {"started_at", "2026-03-05T10:00:00"}};
-        const EngineStatus status = EngineStatus::fromJson(QJsonObject{{"last_scan", last}});
+        testing::EngineFixture f;
+        QJsonObject last = f.engine->status().value("last_scan").toObject();
+        last.insert("files_scanned", files);
+        last.insert("threats_found", threats);
+        f.engine->status().insert("last_scan", last);
+        const EngineStatus status = EngineStatus::fromJson(f.engine->status());
         QCOMPARE(FactsStrip::factsOf(status).value(0).second, second);
     }
 };

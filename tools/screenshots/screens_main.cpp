@@ -3,6 +3,8 @@
 
 #include "screen_registry.h"
 
+#include "kit/widgets/kit_style.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vantel::kit::installAppStyle(); // the application's own style, as the shell installs it
     QStringList args = app.arguments().mid(1);
     auto &entries = screens::registry();
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.name < b.name; });

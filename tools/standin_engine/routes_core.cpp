@@ -58,7 +58,7 @@ void installCoreRoutes(Engine &engine)
         // come back as they were when the pause ends.
         QJsonObject shown = engine.status();
         if (shown.value(QStringLiteral("pause")).toObject().value(QStringLiteral("paused")).toBool()) {
-            for (const QString part : {QStringLiteral("realtime"), QStringLiteral("ransomware_shield")}) {
+            for (const QString &part : {QStringLiteral("realtime"), QStringLiteral("ransomware_shield")}) {
                 QJsonObject sub = shown.value(part).toObject();
                 sub.insert(QStringLiteral("running"), false);
                 shown.insert(part, sub);

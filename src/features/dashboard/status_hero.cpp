@@ -1,4 +1,5 @@
 #include "features/dashboard/status_hero.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/format/format.h"
 #include "kit/theme/app_theme.h"
@@ -417,7 +418,7 @@ void PauseButton::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, 12, 12);
     if (isEnabled() && (m_hover || isDown()))
         p.fillPath(shape, kit::faded(ink, isDown() ? 0.14 : 0.08));
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(kit::faded(ink, 0.7), 1.5));
         p.drawPath(shape);
     }

@@ -1,4 +1,5 @@
 #include "features/performance/power_card.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
@@ -130,7 +131,7 @@ void PlanRow::paintEvent(QPaintEvent *)
     p.fillPath(path, fill);
     p.setPen(QPen(active() ? kit::faded(c.brand, 0.45) : c.hairline, 1));
     p.drawPath(path);
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(c.brand, 2));
         p.drawPath(path);
     }

@@ -1,4 +1,5 @@
 #include "features/recovery/recovery_page.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
@@ -163,7 +164,7 @@ void DriveChoice::paintEvent(QPaintEvent *)
     }
     if (m_hover && !m_chosen)
         p.fillPath(shape, kit::faded(c.brand, 0.06));
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(kit::faded(m_chosen ? QColor(Qt::white) : c.brand, 0.8), 1.5));
         p.drawPath(shape);
     }

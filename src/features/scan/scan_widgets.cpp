@@ -1,4 +1,5 @@
 #include "features/scan/scan_widgets.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -250,10 +251,10 @@ void PageButton::paintEvent(QPaintEvent *)
     else if (m_hover && live && !m_busy)
         p.fillPath(shape, kit::faded(primary, 0.08));
     if (m_look == Look::Outlined) {
-        p.setPen(QPen(hasFocus() ? primary : c.hairline.alpha() > 0 ? kit::mix(c.hairline, primary, 0.35) : primary,
-                      hasFocus() ? 1.6 : 1.0));
+        p.setPen(QPen(kit::showsFocusRing(this) ? primary : c.hairline.alpha() > 0 ? kit::mix(c.hairline, primary, 0.35) : primary,
+                      kit::showsFocusRing(this) ? 1.6 : 1.0));
         p.drawPath(shape);
-    } else if (hasFocus()) {
+    } else if (kit::showsFocusRing(this)) {
         p.setPen(QPen(primary, 1.6));
         p.drawPath(shape);
     }

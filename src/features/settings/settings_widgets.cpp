@@ -1,4 +1,5 @@
 #include "features/settings/settings_widgets.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "features/settings/settings_rules.h"
 #include "kit/page/dialog_wait.h"
@@ -375,7 +376,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         p.fillPath(shape, underMouse() ? kit::faded(c.brand, 0.12) : c.glass);
-        p.setPen(QPen(hasFocus() ? c.accent : c.hairline, hasFocus() ? 2 : 1));
+        p.setPen(QPen(kit::showsFocusRing(this) ? c.accent : c.hairline, kit::showsFocusRing(this) ? 2 : 1));
         p.drawPath(shape);
     }
     void enterEvent(QEnterEvent *) override { update(); }

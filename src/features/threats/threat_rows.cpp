@@ -1,4 +1,5 @@
 #include "features/threats/threat_rows.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/format/format.h"
 #include "kit/theme/app_theme.h"
@@ -305,7 +306,7 @@ void TickBox::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor primary = cards::inkColor(this, Ink::Primary);
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(withOpacity(primary, 0.45), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6.5, 6.5);

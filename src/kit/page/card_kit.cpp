@@ -1,4 +1,5 @@
 #include "kit/page/card_kit.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/page/dialog_wait.h"
 
@@ -477,7 +478,7 @@ void ActionButton::paintEvent(QPaintEvent *)
     }
     if (actionable() && (m_hover || isDown()) && !m_compact)
         p.fillPath(shape, kit::faded(foreground, isDown() ? 0.14 : 0.08));
-    if (hasFocus() && !m_compact) {
+    if (kit::showsFocusRing(this) && !m_compact) {
         p.setPen(QPen(kit::faded(foreground, 0.7), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);

@@ -1,4 +1,5 @@
 #include "kit/page/pill_button.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -227,7 +228,7 @@ void PillButton::paintEvent(QPaintEvent *)
         p.drawEllipse(m_rippleAt, radius, radius);
         p.restore();
     }
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(m_tonal ? foreground() : QColor(255, 255, 255, 210), 2));
         p.setBrush(Qt::NoBrush);
         QPainterPath ring;

@@ -1,4 +1,5 @@
 #include "kit/page/segmented_choice.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/page/card_kit.h"
 #include "kit/theme/app_theme.h"
@@ -50,7 +51,7 @@ protected:
             shape.addRoundedRect(box, 9, 9);
             p.fillPath(shape, kit::faded(inkColor(this, Ink::OnSurface), 0.06));
         }
-        if (hasFocus()) {
+        if (kit::showsFocusRing(this)) {
             p.setPen(QPen(kit::faded(primary, 0.7), 1.5));
             p.drawRoundedRect(box, 9, 9);
         }
@@ -163,7 +164,7 @@ void TickBox::paintEvent(QPaintEvent *)
         p.setPen(QPen(kit::faded(inkColor(this, Ink::OnSurface), 0.5), 1.6));
         p.drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 5, 5);
     }
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(kit::faded(primary, 0.7), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(-3, -3, 3, 3), 7, 7);

@@ -1,4 +1,5 @@
 #include "kit/widgets/glass_panel.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/kit_paint.h"
@@ -20,6 +21,7 @@ GlassPanel::GlassPanel(QWidget *child, QMargins insets, QWidget *parent)
 {
     m_liftRun->finish();
     m_tintRun->finish();
+    kit::markFocusBlock(this); // a card: focus stays among its controls when one of them goes away
     m_layout->setSpacing(0);
     setAttribute(Qt::WA_Hover);
     m_shadow = new kit::ShapeShadowEffect([this] { return shape(); }, this);
@@ -174,7 +176,7 @@ void GlassPanel::paintEvent(QPaintEvent *)
         g.setColorAt(1, kit::faded(tint, 0));
         p.fillPath(box, g);
     }
-    if (hasFocus() && m_onTap) {
+    if (kit::showsFocusRing(this) && m_onTap) {
         p.setPen(QPen(c.brand, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(box.translated(0, 0));

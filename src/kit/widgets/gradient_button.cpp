@@ -1,4 +1,5 @@
 #include "kit/widgets/gradient_button.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -249,7 +250,7 @@ void GradientButton::paintEvent(QPaintEvent *)
         p.fillRect(r.translated(shift, 0), band);
         p.setClipping(false);
     }
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setOpacity(1);
         p.setPen(QPen(QColor(255, 255, 255, 200), 2));
         p.setBrush(Qt::NoBrush);

@@ -1,4 +1,5 @@
 #include "kit/widgets/vantel_switch.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -235,7 +236,7 @@ void VantelSwitch::paintEvent(QPaintEvent *)
         p.fillPath(trackPath, c.brandGradient(track));
         p.restore();
     }
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(m_value ? QColor(255, 255, 255, 210) : c.brand, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 14, 14);
