@@ -415,7 +415,8 @@ private slots:
         runInBackground(page.signOut());
         QCOMPARE(answer(&page, Answer::Yes).first, QStringLiteral("Sign out of your account?"));
         QTRY_VERIFY(!rig.service->signedIn());
-        QVERIFY(!page.signInButton()->isHidden());
+        // The page follows once the stored session is forgotten.
+        QTRY_VERIFY(!page.signInButton()->isHidden());
         QVERIFY(rig.toasts->toasts.isEmpty());
     }
 

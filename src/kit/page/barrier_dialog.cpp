@@ -126,23 +126,28 @@ QSize DialogSurface::sizeHint() const
     return {w, std::max(h, m_content->sizeHint().height())};
 }
 
+void DialogSurface::paintSurface(QPainter &p, const QRectF &rect, const QWidget *themeOf)
+{
+    const ShieldColors &c = ShieldColors::of(themeOf);
+    QPainterPath shape;
+    shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.fillPath(shape, ShieldColors::isDarkPalette(themeOf) ? QColor::fromRgba(0xFF0B1A2C) : QColor(Qt::white));
+    p.setPen(QPen(c.hairline, 1));
+    p.drawPath(shape);
+}
+
 void DialogSurface::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ShieldColors &c = ShieldColors::of(this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    p.fillPath(shape, ShieldColors::isDarkPalette(this) ? QColor::fromRgba(0xFF0B1A2C) : QColor(Qt::white));
-    p.setPen(QPen(c.hairline, 1));
-    p.drawPath(shape);
+    paintSurface(p, QRectF(rect()), this);
 }
 
 void DialogSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 22, 22);
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 

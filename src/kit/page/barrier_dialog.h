@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QPainter;
+
 namespace vantel::kit {
 class Tween;
 }
@@ -48,6 +50,9 @@ class DialogSurface : public QWidget
     Q_OBJECT
 public:
     explicit DialogSurface(QWidget *parent = nullptr);
+    static constexpr int kRadius = 22;
+    // The card's rounded surface and hairline edge in a rectangle, in the theme of the widget given.
+    static void paintSurface(QPainter &p, const QRectF &rect, const QWidget *themeOf);
     // Puts the content in a scroll area that fills the card; the card asks for the content's whole height (the
     // dialog caps it at the window's height less 80 and the rest scrolls).
     void setScrollingContent(QWidget *content);

@@ -1,5 +1,7 @@
 #include "kit/page/dialog_wait.h"
 
+#include "kit/page/dialog_dress.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -53,6 +55,7 @@ QCoro::Task<int> waitForDialog(QDialog *dialog)
                          [outcome](int result) { Outcome::settle(outcome, result); });
         QObject::connect(dialog, &QObject::destroyed, &guard,
                          [outcome] { Outcome::settle(outcome, QDialog::Rejected); });
+        dressDialog(dialog);
         dialog->open();
         Outcome::Awaiter wait{outcome.get()};
         co_await wait;
