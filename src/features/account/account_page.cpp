@@ -1,4 +1,5 @@
 #include "features/account/account_page.h"
+#include "kit/widgets/kit_style.h"
 
 #include "core/crash_log.h"
 #include "core/platform/open_links.h"
@@ -154,6 +155,7 @@ AccountPage::AccountPage(AccountService *account, QWidget *parent) : QWidget(par
     out->setObjectName(QStringLiteral("signOut"));
     connect(out, &QAction::triggered, this, [this] { runInBackground(signOut(), QStringLiteral("account")); });
     QAction *remove = m_menu->addAction(QStringLiteral("Delete account"));
+    kit::markDanger(remove);
     remove->setObjectName(QStringLiteral("deleteAccount"));
     connect(remove, &QAction::triggered, this, [this] { runInBackground(deleteAccount(), QStringLiteral("account")); });
     m_menuButton = new ActionButton(QString(), QStringLiteral("more_vert"), ActionButton::Style::Text, [this] {

@@ -1,4 +1,5 @@
 #include "features/quarantine/quarantine_page.h"
+#include "kit/widgets/kit_style.h"
 
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
@@ -114,6 +115,7 @@ QuarantineCard::QuarantineCard(const QuarantineItem &item, std::function<void()>
     connect(restoreAction, &QAction::triggered, this, [restore] { restore(); });
     QAction *deleteAction = m_menu->addAction(QStringLiteral("Delete for good"));
     deleteAction->setObjectName(QStringLiteral("deleteForGood"));
+    kit::markDanger(deleteAction);
     connect(deleteAction, &QAction::triggered, this, [remove] { remove(); });
     m_menuButton =
         new ActionButton(QString(), QStringLiteral("more_vert_rounded"), ActionButton::Style::Text, [this] {

@@ -255,6 +255,11 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption *option, Q
             }
             text.setLeft(text.left() + 26);
         }
+        if (!item->icon.isNull()) {
+            const QRect iconBox(text.left(), option->rect.center().y() - 9, 18, 18);
+            item->icon.paint(painter, iconBox, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+            text.setLeft(text.left() + 28);
+        }
         QFont font = item->font;
         font.setPixelSize(14);
         font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
@@ -297,6 +302,8 @@ QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption *option, 
             int width = metrics.horizontalAdvance(label) + 2 * kMenuTextPad;
             if (item->checkType != QStyleOptionMenuItem::NotCheckable)
                 width += 26;
+            if (!item->icon.isNull())
+                width += 28;
             return {std::max(width, 168), kMenuItemHeight};
         }
     }
