@@ -50,6 +50,23 @@ class TestCommandHeader : public QObject
     Q_OBJECT
 
 private slots:
+    // The themes draw the word mark at different weights: after every switch, however often, its box holds the
+    // whole text and the lockup and the title bar make room for it.
+    void wordmarkFitsAfterEveryThemeSwitch()
+    {
+        Bar bar(false, true);
+        BrandLockup *brand = bar.header->brand();
+        for (const bool dark : {false, true, false, false, true, false}) {
+            AppTheme::apply(&bar.root, dark);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            Wordmark *word = brand->wordmark();
+            QCOMPARE(word->size(), word->sizeHint());
+            QVERIFY(brand->rect().contains(word->geometry()));
+            QCOMPARE(brand->size(), brand->sizeHint());
+        }
+    }
+
     void doubleClickRestoresAndTheButtonFollowsTheEvents()
     {
         Bar bar(true);

@@ -7,6 +7,7 @@
 #include "kit/widgets/motion.h"
 #include "kit/widgets/paced_loop.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -122,7 +123,11 @@ QSize Wordmark::sizeHint() const
 
 void Wordmark::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+        // The themes use different weights and sizes: the word mark's box follows its text, however the theme
+        // was reached (a parent learns of a palette change before its children do, so it is told again).
+        if (parentWidget() && size() != sizeHint())
+            QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
         updateGeometry();
         update();
     }
@@ -203,6 +208,16 @@ QSize BrandLockup::sizeHint() const
 void BrandLockup::resizeEvent(QResizeEvent *)
 {
     place();
+}
+
+bool BrandLockup::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_wordmark->size() != m_wordmark->sizeHint()) {
+        updateGeometry();
+        place();
+        emit sizeHintChanged();
+    }
+    return QWidget::event(event);
 }
 
 void BrandLockup::place()

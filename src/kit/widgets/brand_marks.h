@@ -78,8 +78,14 @@ public:
     Wordmark *wordmark() const { return m_wordmark; }
     QSize sizeHint() const override;
 
+signals:
+    // The word mark's size changed (its weights differ between the themes): whoever places the lockup places it
+    // again.
+    void sizeHintChanged();
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:

@@ -450,6 +450,7 @@ CommandHeader::CommandHeader(host::WindowManager *windows, ThemeController *them
     // child of the whole header, and lets the pointer through to the drag region.
     m_brand = new BrandLockup(ShieldColors::of(this).forState(m_state), 1.18, this);
     m_brand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_brand, &BrandLockup::sizeHintChanged, this, &CommandHeader::placeBrand);
     drag->addWidget(new Divider(m_drag), 0, Qt::AlignVCenter);
     drag->addSpacing(20);
     m_titleBlock = new titlebar::TitleBlock(m_drag);
