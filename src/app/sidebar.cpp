@@ -44,6 +44,8 @@ NavItem::NavItem(const Destination &destination, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(kHeight);
+    // A button keeps its whole width by default; an item gives way to the scroll bar's lane in a low window.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_hover->finish();
     connect(m_hover, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
     connect(m_spin, &kit::Tween::changed, this, qOverload<>(&QWidget::update));

@@ -33,6 +33,8 @@ public:
     bool busy() const { return m_busy; }
     int badge() const { return m_badge; }
     QSize sizeHint() const override { return {208, kHeight}; }
+    // Narrower when the scroll bar takes its lane beside the items.
+    QSize minimumSizeHint() const override { return {120, kHeight}; }
     static constexpr int kHeight = 44;
 
 protected:

@@ -17,6 +17,9 @@
 #include "test_support.h"
 
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vantel;
@@ -88,6 +91,7 @@ private slots:
     void scanRunningAtStartIsFollowed();
     void engineDownAtStartThenBack();
     void attributionIsRegistered();
+    void sidebarAtTheSmallestWindow();
 };
 
 void TestAppShell::startPage_data()
@@ -243,6 +247,32 @@ void TestAppShell::attributionIsRegistered()
     QVERIFY(entry.text.startsWith(
         QStringLiteral("Vantel's list of known stalkerware apps comes from the Stalkerware Indicators project by Echap (")));
     QVERIFY(entry.text.endsWith(QStringLiteral("). Only package and app names are used.")));
+}
+
+// At 1000 x 660 every item can be reached: chosen, it shows whole between "MENU" and the profile card, and the
+// scroll bar runs beside the items, never over one.
+void TestAppShell::sidebarAtTheSmallestWindow()
+{
+    Shell s;
+    s.shell->resize(1000, 660);
+    s.shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.shell.get()));
+    Sidebar *bar = s.sidebar();
+    auto *scroller = bar->findChild<QScrollArea *>(QStringLiteral("sidebarItems"));
+    auto *caption = bar->findChild<QLabel *>(QStringLiteral("sidebarCaption"));
+    QVERIFY(scroller && caption);
+    const auto inBar = [bar](const QWidget *w) { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); };
+    for (int i = 0; i < destinations().size(); ++i) {
+        s.shell->select(i);
+        QTest::qWait(20);
+        const QRect item = inBar(bar->item(i));
+        const QRect view = inBar(scroller->viewport());
+        QVERIFY2(view.contains(item), qPrintable(QStringLiteral("item %1 is not whole").arg(i)));
+        QVERIFY(item.top() >= inBar(caption).bottom());
+        QVERIFY(item.bottom() < inBar(bar->profileCard()).top() - 4);
+        if (scroller->verticalScrollBar()->isVisible())
+            QVERIFY(!inBar(scroller->verticalScrollBar()).intersects(item));
+    }
 }
 
 QTEST_MAIN(TestAppShell)
