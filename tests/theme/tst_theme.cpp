@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -90,6 +92,45 @@ private slots:
         QCOMPARE(int(f.weight()), nominal);
         QCOMPARE(f.pixelSize(), 16);
         QVERIFY(qAbs(f.letterSpacing() + 0.2) < 0.02); // Qt keeps spacing in 1/64 px
+    }
+
+    // Brand text is drawn in a real face of the bundled font for its weight, never thickened by the renderer: the
+    // ink of a heading is the ink of its face at the regular weight.
+    void brandHeadingsUseRealFaces_data()
+    {
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("400") << 400 << QStringLiteral("Regular");
+        QTest::newRow("500") << 500 << QStringLiteral("Regular");
+        QTest::newRow("600") << 600 << QStringLiteral("SemiBold");
+        QTest::newRow("650") << 650 << QStringLiteral("Bold");
+        QTest::newRow("700") << 700 << QStringLiteral("Bold");
+        QTest::newRow("800") << 800 << QStringLiteral("ExtraBold");
+        QTest::newRow("900") << 900 << QStringLiteral("ExtraBold");
+    }
+    void brandHeadingsUseRealFaces()
+    {
+        QFETCH(int, weight);
+        QFETCH(QString, face);
+        const QFont f = AppTheme::brand(18, weight);
+        QCOMPARE(QFontInfo(f).styleName(), face);
+        auto ink = [](const QFont &font) {
+            QImage image(300, 50, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(8, 36, QStringLiteral("Recent scans"));
+            p.end();
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += 255 - qGray(image.pixel(x, y));
+            return sum;
+        };
+        QFont plain = f;
+        plain.setWeight(QFont::Normal);
+        QCOMPARE(ink(f), ink(plain));
     }
 
     void theBundledFontsAreLoaded()

@@ -80,6 +80,10 @@ ThemeData AppTheme::of(const QWidget *w)
 bool AppTheme::loadFonts()
 {
     static const bool loaded = [] {
+        // Text is drawn only in the weights the fonts have: the renderer would otherwise thicken a face whose
+        // weight class is below bold when a bold weight is asked of it (smudged headings).
+        if (!qEnvironmentVariableIsSet("QT_NO_SYNTHESIZED_BOLD"))
+            qputenv("QT_NO_SYNTHESIZED_BOLD", "1");
         bool ok = true;
         for (const char *path : kFontFiles)
             ok = QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0 && ok;
@@ -95,6 +99,25 @@ QFont::Weight AppTheme::nominalWeight(double weight)
     return static_cast<QFont::Weight>((index + 1) * 100);
 }
 
+QString AppTheme::brandFace(int nominal)
+{
+    // The bundled faces; without a Medium or a Black one, 500 takes Regular and 900 ExtraBold (the nearest face
+    // on the lighter side first).
+    if (nominal <= 100)
+        return QStringLiteral("Thin");
+    if (nominal <= 200)
+        return QStringLiteral("ExtraLight");
+    if (nominal <= 300)
+        return QStringLiteral("Light");
+    if (nominal <= 500)
+        return QStringLiteral("Regular");
+    if (nominal <= 600)
+        return QStringLiteral("SemiBold");
+    if (nominal <= 700)
+        return QStringLiteral("Bold");
+    return QStringLiteral("ExtraBold");
+}
+
 QFont AppTheme::brand(qreal pixelSize, int weight, qreal letterSpacing)
 {
     loadFonts();
@@ -102,6 +125,9 @@ QFont AppTheme::brand(qreal pixelSize, int weight, qreal letterSpacing)
     font.setFamilies(QStringList{QString::fromLatin1(kBrandFamily)} + bodyFamilies());
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setWeight(nominalWeight(weight));
+    // The face is chosen by its style name: the bundled files carry weight classes far below the usual scale, so
+    // by weight alone every request would land on the heaviest face and be thickened further by the renderer.
+    font.setStyleName(brandFace(font.weight()));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     font.setStyleStrategy(QFont::PreferAntialias);

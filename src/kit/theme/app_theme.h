@@ -61,6 +61,8 @@ public:
     // w100..w900 by index clamp(round(weight / 100) - 1, 0, 8), halves rounding away from zero.
     static QFont brand(qreal pixelSize, int weight, qreal letterSpacing = 0);
     static QFont::Weight nominalWeight(double weight);
+    // The style name of the bundled "Sora" face drawn for a nominal weight ("Bold" for 700).
+    static QString brandFace(int nominal);
 
     // The text styles that differ from the toolkit's standard ones: headline medium (28 px) and headline small
     // (24 px) in the brand style at weights 700 and 600 with letter spacing -1.0 and -0.4; title medium (16 px)
