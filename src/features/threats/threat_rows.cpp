@@ -413,6 +413,10 @@ void StatChip::paintEvent(QPaintEvent *)
 
 // ---- ThreatRow ----
 
+namespace {
+constexpr int kTextIndent = 20 + 12 + 24 + 12; // tick box, gap, verdict icon, gap
+} // namespace
+
 ThreatRow::ThreatRow(const QJsonObject &threat, Actions actions, QWidget *parent)
     : GlassPanel(nullptr, QMargins(18, 16, 18, 14), parent), m_actions(std::move(actions))
 {
@@ -458,7 +462,8 @@ ThreatRow::ThreatRow(const QJsonObject &threat, Actions actions, QWidget *parent
 
     m_detailsBox = new QWidget;
     m_detailsGrid = new QGridLayout(m_detailsBox);
-    m_detailsGrid->setContentsMargins(32, 12, 0, 2);
+    // The label column starts where the row's texts do, under the name, like the buttons below.
+    m_detailsGrid->setContentsMargins(kTextIndent, 12, 0, 2);
     m_detailsGrid->setHorizontalSpacing(12);
     m_detailsGrid->setVerticalSpacing(6);
     m_detailsGrid->setColumnMinimumWidth(0, 160);
@@ -466,11 +471,11 @@ ThreatRow::ThreatRow(const QJsonObject &threat, Actions actions, QWidget *parent
     m_detailsBox->hide();
     top->addLayout(texts, 1);
     column->addLayout(top);
-    // Below the texts, from the verdict icon on, so a fingerprint fits on one line in a narrow window.
+    // Below the texts and the icons, so the values have the card's whole width less the label column.
     column->addWidget(m_detailsBox);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20 + 12 + 24 + 12, 12, 0, 0);
+    buttons->setContentsMargins(kTextIndent, 12, 0, 0);
     buttons->setSpacing(6);
     auto act = [this](const QString &action) {
         return [this, action] {
