@@ -5,6 +5,7 @@
 
 #include "core/engine/status_controller.h"
 #include "features/threats/threats_page.h"
+#include "kit/widgets/focus_visible.h"
 
 #include <QAction>
 #include <QApplication>
@@ -180,6 +181,27 @@ private slots:
         // Space ticks the focused row.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(page.chosen(), QStringList{QStringLiteral("t2")});
+    }
+
+    // A row fixed from the keyboard leaves; focus stays in the list, on the next row (never the window's first
+    // control), and a click leaves no ring where a Tab shows one.
+    void focusStaysInTheListWhenAFixedRowLeaves()
+    {
+        kit::startFollowingFocus();
+        Rig rig(three());
+        ThreatsPage &page = *rig.page;
+        QApplication::setActiveWindow(&page);
+        QTest::mouseClick(page.rows().at(0)->detailsButton(), Qt::LeftButton);
+        QVERIFY(!kit::showsFocusRing(page.rows().at(0)->detailsButton()));
+        page.rows().at(1)->tickBox()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to the second row's Fix
+        QCOMPARE(QApplication::focusWidget(), page.rows().at(1)->fixButton());
+        QVERIFY(kit::showsFocusRing(page.rows().at(1)->fixButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(page.rows().size(), 2);
+        QWidget *list = page.findChild<QWidget *>(QStringLiteral("threatList"));
+        QTRY_VERIFY(QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), page.rows().at(1)->tickBox());
     }
 
     void recheckMessages_data()

@@ -1,4 +1,5 @@
 #include "features/quarantine/quarantine_page.h"
+#include "kit/widgets/focus_visible.h"
 #include "kit/widgets/kit_style.h"
 
 #include "core/crash_log.h"
@@ -210,6 +211,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     column->addWidget(m_empty);
 
     auto *list = new QWidget;
+    kit::markFocusBlock(list); // a card that leaves hands focus to its neighbour
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);

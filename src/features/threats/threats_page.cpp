@@ -1,4 +1,5 @@
 #include "features/threats/threats_page.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
@@ -108,6 +109,8 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     column->addSpacing(14);
 
     auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("threatList"));
+    kit::markFocusBlock(rows); // a fixed row leaves: focus stays in the list
     m_rowList = new QVBoxLayout(rows);
     m_rowList->setContentsMargins(kSide, 0, kSide, 0);
     m_rowList->setSpacing(10);
