@@ -87,8 +87,6 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
         return 0;
     case SH_ScrollView_FrameOnlyAroundContents:
         return 1;
-    case SH_Menu_Scrollable:
-        return 1;
     case SH_ScrollBar_LeftClickAbsolutePosition:
         return 1;
     default:
@@ -337,7 +335,17 @@ bool KitStyle::eventFilter(QObject *watched, QEvent *event)
         if (owner && owner->window() && owner->window() != menu) {
             QWidget *window = owner->window();
             const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-            const QRect placed = menuPlaceInWindow(menu->geometry(), area);
+            QRect wanted = menu->geometry();
+            if (wanted.bottom() > area.bottom()) {
+                // No room below the control that opened it: above that control instead.
+                QWidget *anchor = QApplication::widgetAt(wanted.topLeft() + QPoint(2, -3));
+                if (anchor && anchor->window() == window) {
+                    const int top = anchor->mapToGlobal(QPoint(0, 0)).y() - wanted.height() - 4;
+                    if (top >= area.top())
+                        wanted.moveTop(top);
+                }
+            }
+            const QRect placed = menuPlaceInWindow(wanted, area);
             if (placed != menu->geometry())
                 menu->move(placed.topLeft());
         }
