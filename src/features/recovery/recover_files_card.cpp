@@ -498,7 +498,6 @@ void RecoverFilesCard::sync()
 
     // The status line: the first rule that applies.
     QString status;
-    Ink ink = raw ? Ink::Warning : Ink::Muted;
     if (isRestoring) {
         status = QStringLiteral("Recovering files… ") + recovery::countText(m_restore, QStringLiteral("found")) +
                  QStringLiteral(" saved");
@@ -528,11 +527,9 @@ void RecoverFilesCard::sync()
                       QStringLiteral(" with a good chance of coming back");
         if (scanState == QLatin1String("cancelled"))
             status += QStringLiteral(" (search stopped early)");
-        ink = Ink::Success;
     } else if (scanState == QLatin1String("failed")) {
         const QString message = drives::text(m_scan, QStringLiteral("message"));
         status = message.isEmpty() ? QStringLiteral("The search stopped.") : message;
-        ink = Ink::Danger;
     } else if (raw) {
         status = QStringLiteral("macOS can't read this drive. Deep search can still find its files.");
     } else if (m_drive && !searchable) {
@@ -540,6 +537,11 @@ void RecoverFilesCard::sync()
     } else {
         status = QStringLiteral("Not searched yet");
     }
+    // The dot, whatever the line says.
+    const Ink ink = scanState == QLatin1String("failed") ? Ink::Danger
+                    : ended && count > 0                  ? Ink::Success
+                    : raw                                 ? Ink::Warning
+                                                          : Ink::Muted;
     m_ink = ink;
     recovery::setStatus(this, status, ink);
 
