@@ -486,6 +486,7 @@ private slots:
         QTest::newRow("\"/\" searched, a folder on it") << "system" << "system" << "system" << true;
         QTest::newRow("\"/\" searched, another volume") << "system" << "system" << "otherThanRoot" << false;
         QTest::newRow("searched drive gone") << "gone" << "system" << "under" << false;
+        QTest::newRow("searched drive no longer listed") << "unlisted" << "system" << "under" << true;
     }
     void destinationRefusal()
     {
@@ -513,15 +514,22 @@ private slots:
 
         const QJsonObject stick = drive("STICK-ID", "STICK", stickRoot.path());
         const QJsonObject system = drive("SYS-ID", "Macintosh HD", "/", {{"system", true}});
-        const QString searchedId = searched == "stick" ? "STICK-ID" : searched == "system" ? "SYS-ID" : "GONE-ID";
+        const QString searchedId = searched == "stick" || searched == "unlisted" ? "STICK-ID"
+                                   : searched == "system"                        ? "SYS-ID"
+                                                                                 : "GONE-ID";
         Rig r;
         r.script("scan", {{"state", "done"}, {"name", "Name of the job"}});
         r.items({{"items", mixedFiles()}, {"drive", searchedId}, {"fs", "APFS"}});
         QList<DriveMap> listed{system};
-        if (searched == "stick" || chosen == "stick")
+        if (searched == "stick" || searched == "unlisted" || chosen == "stick")
             listed.prepend(stick);
         r.make(chosen == "stick" ? stick : system, listed);
         QCOMPARE(r.card->model()->total(), 7);
+        if (searched == "unlisted") {
+            // The engine stops listing the stick; it is still mounted where it was.
+            r.card->setDrives({system});
+            r.card->setDrive(system);
+        }
 
         const std::optional<QString> why = r.card->refusal(dests.value(dest));
         QCOMPARE(why.has_value(), refused);

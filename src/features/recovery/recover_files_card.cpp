@@ -245,12 +245,16 @@ RecoverFilesCard::~RecoverFilesCard() = default;
 void RecoverFilesCard::setDrive(const ChosenDrive &drive)
 {
     m_drive = drive;
+    if (drive && !driveLetter(*drive).isEmpty())
+        m_seen.insert(driveLetter(*drive), *drive);
     sync();
 }
 
 void RecoverFilesCard::setDrives(const QList<DriveMap> &drives)
 {
-    m_drives = drives;
+    for (const DriveMap &drive : drives)
+        if (!driveLetter(drive).isEmpty())
+            m_seen.insert(driveLetter(drive), drive);
 }
 
 bool RecoverFilesCard::searching() const
@@ -293,9 +297,9 @@ std::optional<DriveMap> RecoverFilesCard::searchedDrive() const
         return std::nullopt;
     if (m_drive && driveLetter(*m_drive) == id)
         return *m_drive;
-    for (const DriveMap &drive : m_drives)
-        if (driveLetter(drive) == id)
-            return drive;
+    const auto seen = m_seen.constFind(id);
+    if (seen != m_seen.constEnd())
+        return *seen;
     return std::nullopt;
 }
 
@@ -307,7 +311,7 @@ std::optional<QString> RecoverFilesCard::refusal(const QString &dest) const
     // another volume (one mounted under the searched root included) is fine.
     const std::optional<DriveMap> searched = searchedDrive();
     if (!searched)
-        return std::nullopt; // no longer listed: it is not mounted, so nothing can be written to it
+        return std::nullopt; // never listed while the card was shown: nothing tells where it is mounted
     const QString root = drives::text(*searched, QStringLiteral("root"));
     if (root.isEmpty())
         return std::nullopt; // not mounted

@@ -7,6 +7,7 @@
 #include "features/recovery/drive_tool.h"
 #include "kit/widgets/feature_card.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -109,7 +110,9 @@ private:
     QPointer<EngineClient> m_client;
     host::FileSelection *m_files;
     ChosenDrive m_drive;
-    QList<DriveMap> m_drives;
+    // Every drive the card was handed, by id, the latest map of each: a searched drive that the list no longer
+    // shows may still be mounted.
+    QHash<QString, DriveMap> m_seen;
     QJsonObject m_scan;
     QJsonObject m_restore;
     std::optional<QString> m_itemsDrive;
