@@ -1,15 +1,16 @@
-// The earlier-versions card against the stand-in engine over loopback HTTP: first use, a search from folder to
-// versions, picking and restoring them, no backups and the set-up, and what a cancelled or failed search shows.
+// The earlier-versions card against the stand-in engine over loopback HTTP: first use, a search from folder
+// to versions, picking and restoring them, no backups and the set-up, and what a cancelled or failed search
+// shows.
 
 #include "../dashboard/card_test_kit.h"
 #include "features/recovery/drive_tool.h"
 #include "features/recovery/earlier_versions_card.h"
 #include "features/recovery/versions_model.h"
-#include "platform/host_services.h"
 #include "kit/page/job_follower.h"
 #include "kit/page/pick_list.h"
 #include "kit/page/progress_line.h"
 #include "kit/widgets/motion.h"
+#include "platform/host_services.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -121,14 +122,17 @@ private slots:
         QCOMPARE(cardtest::buttonLabels(r.card), QStringList{"Stop"});
         QVERIFY(r.card->progress()->isVisibleTo(r.card));
         r.f.engine->step(1);
-        QTRY_COMPARE_WITH_TIMEOUT(r.status(),
-                                  QString("Looking for Time Machine backups… enter your Mac's password if it asks, "
-                                          "to include the snapshots kept on this Mac"),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            r.status(),
+            QString("Looking for Time Machine backups… enter your Mac's password if it asks, "
+                    "to include the snapshots kept on this Mac"),
+            5000);
         r.f.engine->step(3);
-        QTRY_COMPARE_WITH_TIMEOUT(r.status(), QString("Comparing 3 snapshots with your files… 2 found"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.status(), QString("Comparing 3 snapshots with your files… 2 found"),
+                                  5000);
         r.f.engine->step(5);
-        QTRY_COMPARE_WITH_TIMEOUT(r.status(), QString("4 earlier versions found in 3 Time Machine backups"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.status(), QString("4 earlier versions found in 3 Time Machine backups"),
+                                  5000);
         QCOMPARE(int(r.card->statusInk()), int(Ink::Success));
         QVERIFY(r.card->listShown());
         QCOMPARE(r.card->list()->height(), 4 * 58);
@@ -176,8 +180,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(r.toasts->log().size(), 1, 5000);
         QCOMPARE(r.toasts->log().first().kind, ToastKind::Success);
         QCOMPARE(r.toasts->log().first().title, QString("Earlier versions recovered"));
-        QCOMPARE(r.toasts->log().first().message,
-                 QString("2 files saved in /Users/sam/Thesis, in a folder named after the date of each version."));
+        QCOMPARE(
+            r.toasts->log().first().message,
+            QString("2 files saved in /Users/sam/Thesis, in a folder named after the date of each version."));
         QVERIFY(r.card->model()->picked().isEmpty());
         QVERIFY(r.card->openButton()->isVisibleTo(r.card));
         QCOMPARE(r.status(), QString("4 earlier versions found in 3 Time Machine backups"));
@@ -189,8 +194,8 @@ private slots:
         QVERIFY(cardtest::allPlain(r.card));
     }
 
-    // A restore with versions that could not be saved is an error toast that says how many; a failed one shows
-    // the engine's message and keeps the picks.
+    // A restore with versions that could not be saved is an error toast that says how many; a failed one
+    // shows the engine's message and keeps the picks.
     void restoreOutcomes_data()
     {
         QTest::addColumn<QJsonObject>("outcome");
@@ -201,9 +206,11 @@ private slots:
         QTest::newRow("some not saved")
             << QJsonObject{{"state", "done"}, {"restored", 1}, {"folder", "/f"}, {"failed", QJsonArray{"x"}}}
             << int(ToastKind::Error) << "Earlier versions recovered"
-            << "1 files saved in /f, in a folder named after the date of each version. 1 couldn't be saved." << 0;
-        QTest::newRow("failed") << QJsonObject{{"state", "failed"}, {"message", "No room."}} << int(ToastKind::Error)
-                                << "Something went wrong" << "No room." << 1;
+            << "1 files saved in /f, in a folder named after the date of each version. 1 couldn't be saved."
+            << 0;
+        QTest::newRow("failed") << QJsonObject{{"state", "failed"}, {"message", "No room."}}
+                                << int(ToastKind::Error) << "Something went wrong"
+                                << "No room." << 1;
     }
     void restoreOutcomes()
     {
@@ -215,8 +222,12 @@ private slots:
         Rig r;
         r.f.engine->setPace(0);
         r.script("versions", {{"state", "done"}});
-        r.items({{"items", QJsonArray{QJsonObject{{"id", 7}, {"name", "a.txt"}, {"folder", "f"}, {"snapshot", 0},
-                                                  {"status", "deleted"}, {"size", 10}}}},
+        r.items({{"items", QJsonArray{QJsonObject{{"id", 7},
+                                                  {"name", "a.txt"},
+                                                  {"folder", "f"},
+                                                  {"snapshot", 0},
+                                                  {"status", "deleted"},
+                                                  {"size", 10}}}},
                  {"folder", "/f"},
                  {"snapshots", 2}});
         r.make();
@@ -233,7 +244,8 @@ private slots:
         QCOMPARE(int(r.card->model()->picked().size()), picked);
     }
 
-    // No backups: the status depends on whether Time Machine has a disk; set-up is offered only when it has none.
+    // No backups: the status depends on whether Time Machine has a disk; set-up is offered only when it has
+    // none.
     void noBackupsAndSetUp()
     {
         Rig r;
@@ -243,10 +255,11 @@ private slots:
         r.files.answer = {"/Users/sam"};
         QVERIFY(testing::await(r.card->search()));
         r.f.engine->step(10);
-        QTRY_COMPARE_WITH_TIMEOUT(r.status(),
-                                  QString("Time Machine isn't set up, so this Mac keeps no earlier versions. Set it up "
-                                          "so files can be brought back next time."),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            r.status(),
+            QString("Time Machine isn't set up, so this Mac keeps no earlier versions. Set it up "
+                    "so files can be brought back next time."),
+            5000);
         QCOMPARE(int(r.card->statusInk()), int(Ink::Warning));
         QVERIFY(r.card->setUpButton()->isVisibleTo(r.card));
         QVERIFY(!r.card->listShown());
@@ -256,14 +269,17 @@ private slots:
                  QString("POST /recovery/versions/enable {\"drive\":\"mac\"}"));
         QCOMPARE(r.toasts->log().size(), 1);
         QCOMPARE(r.toasts->log().first().title, QString("Set up Time Machine"));
-        QVERIFY(r.toasts->log().first().message.startsWith("Choose a backup disk in Time Machine's settings."));
+        QVERIFY(
+            r.toasts->log().first().message.startsWith("Choose a backup disk in Time Machine's settings."));
         QVERIFY(r.card->turnedOn());
-        QCOMPARE(r.status(), QString("Once Time Machine has a backup disk, it backs up your Mac every hour."));
+        QCOMPARE(r.status(),
+                 QString("Once Time Machine has a backup disk, it backs up your Mac every hour."));
         QCOMPARE(int(r.card->statusInk()), int(Ink::Muted));
         QVERIFY(!r.card->setUpButton()->isVisibleTo(r.card));
     }
 
-    // What the card says of a finished, failed or other search (fresh card per row, as if the page just opened).
+    // What the card says of a finished, failed or other search (fresh card per row, as if the page just
+    // opened).
     void searchStates_data()
     {
         QTest::addColumn<QJsonObject>("job");
@@ -272,19 +288,21 @@ private slots:
         QTest::addColumn<int>("ink");
         QTest::addColumn<bool>("setUp");
         const QJsonObject none{{"items", QJsonArray{}}, {"folder", "/Users/sam/Work"}, {"snapshots", 0}};
-        const QJsonObject nothingChanged{{"items", QJsonArray{}}, {"folder", "/Users/sam/Work"}, {"snapshots", 5}};
+        const QJsonObject nothingChanged{
+            {"items", QJsonArray{}}, {"folder", "/Users/sam/Work"}, {"snapshots", 5}};
         QTest::newRow("no backups, disk set up")
             << QJsonObject{{"state", "done"}, {"configured", true}} << none
-            << "Time Machine has no backups of this folder here. Connect your Time Machine disk and search again."
+            << "Time Machine has no backups of this folder here. Connect your Time Machine disk and search "
+               "again."
             << int(Ink::Warning) << false;
         QTest::newRow("nothing changed")
             << QJsonObject{{"state", "done"}, {"configured", true}} << nothingChanged
-            << "Nothing in /Users/sam/Work was deleted or changed since Time Machine's 5 backups." << int(Ink::Muted)
-            << false;
+            << "Nothing in /Users/sam/Work was deleted or changed since Time Machine's 5 backups."
+            << int(Ink::Muted) << false;
         QTest::newRow("failed") << QJsonObject{{"state", "failed"}, {"message", "Full Disk Access is off."}}
                                 << QJsonObject{} << "Full Disk Access is off." << int(Ink::Danger) << false;
-        QTest::newRow("failed, no message")
-            << QJsonObject{{"state", "failed"}} << QJsonObject{} << "The search stopped." << int(Ink::Danger) << false;
+        QTest::newRow("failed, no message") << QJsonObject{{"state", "failed"}} << QJsonObject{}
+                                            << "The search stopped." << int(Ink::Danger) << false;
         QTest::newRow("unknown state") << QJsonObject{{"state", "paused"}} << QJsonObject{}
                                        << "Choose a folder you lost files from" << int(Ink::Muted) << false;
         QTest::newRow("comparing, count unknown")

@@ -1,14 +1,14 @@
-// The deleted-files card against the stand-in engine over loopback HTTP: how often it asks, what it says in each
-// phase of a search, its list (order, counts, the overwritten filter, the search), where a restore may go, the
-// toasts of a restore, and a search that was stopped.
+// The deleted-files card against the stand-in engine over loopback HTTP: how often it asks, what it says in
+// each phase of a search, its list (order, counts, the overwritten filter, the search), where a restore may
+// go, the toasts of a restore, and a search that was stopped.
 
 #include "../dashboard/card_test_kit.h"
+#include "core/engine/status_controller.h"
 #include "core/platform/volumes.h"
 #include "features/recovery/earlier_versions_card.h"
 #include "features/recovery/found_files_model.h"
 #include "features/recovery/recover_files_card.h"
 #include "features/recovery/recovery_page.h"
-#include "core/engine/status_controller.h"
 #include "kit/page/job_follower.h"
 #include "kit/page/pick_list.h"
 #include "kit/page/progress_line.h"
@@ -61,18 +61,18 @@ struct ScriptClient : EngineClient
 
 QJsonObject drive(const QString &id, const QString &name, const QString &root, QJsonObject more = {})
 {
-    QJsonObject d{{"drive", id}, {"name", name}, {"kind", "removable"}, {"media", "USB"}, {"fs", "ExFAT"},
-                  {"root", root}};
+    QJsonObject d{{"drive", id},    {"name", name},  {"kind", "removable"},
+                  {"media", "USB"}, {"fs", "ExFAT"}, {"root", root}};
     for (auto it = more.begin(); it != more.end(); ++it)
         d.insert(it.key(), it.value());
     return d;
 }
 
-QJsonObject file(int id, const QString &name, const QString &folder, const QString &kind, const QString &chance,
-                 double size)
+QJsonObject file(int id, const QString &name, const QString &folder, const QString &kind,
+                 const QString &chance, double size)
 {
-    return QJsonObject{{"id", id}, {"name", name}, {"folder", folder}, {"kind", kind}, {"chance", chance},
-                       {"size", size}};
+    return QJsonObject{{"id", id},     {"name", name},     {"folder", folder},
+                       {"kind", kind}, {"chance", chance}, {"size", size}};
 }
 
 // Good, partial and poor files of a few kinds, in no order.
@@ -108,7 +108,8 @@ struct Rig
         testing::await(client.items(QStringLiteral("scan"), body));
     }
     // Makes the card (given a drive and the list of drives) and waits for its first poll round.
-    void make(const ChosenDrive &chosen = std::nullopt, const QList<DriveMap> &all = {}, bool waitForRound = true)
+    void make(const ChosenDrive &chosen = std::nullopt, const QList<DriveMap> &all = {},
+              bool waitForRound = true)
     {
         window = std::make_unique<QWidget>();
         window->resize(900, 900);
@@ -170,9 +171,9 @@ QStringList pillLabels(const RecoverFilesCard &card)
 QString folderOnAnotherVolume(const QString &path)
 {
     const std::optional<quint64> volume = volumeOf(path);
-    for (const QString &candidate : {QStringLiteral("/dev/shm"), QStringLiteral("/run"), QStringLiteral("/dev"),
-                                     QStringLiteral("/proc"), QStringLiteral("/sys"), QDir::tempPath(),
-                                     QDir::homePath(), QStringLiteral("/")}) {
+    for (const QString &candidate :
+         {QStringLiteral("/dev/shm"), QStringLiteral("/run"), QStringLiteral("/dev"), QStringLiteral("/proc"),
+          QStringLiteral("/sys"), QDir::tempPath(), QDir::homePath(), QStringLiteral("/")}) {
         const std::optional<quint64> other = volumeOf(candidate);
         if (other && volume && *other != *volume && QFileInfo(candidate).isDir())
             return candidate;
@@ -228,7 +229,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.scanTimes().size() >= 5, 5000);
         QList<qint64> times = r.scanTimes();
         for (qsizetype i = 2; i < times.size(); ++i)
-            QVERIFY2(times.at(i) - times.at(i - 1) >= 55, qPrintable(QString::number(times.at(i) - times.at(i - 1))));
+            QVERIFY2(times.at(i) - times.at(i - 1) >= 55,
+                     qPrintable(QString::number(times.at(i) - times.at(i - 1))));
 
         // Two failed rounds: each retried after the longer interval.
         const qsizetype before = r.scanTimes().size();
@@ -284,28 +286,35 @@ private slots:
         const QJsonObject someFiles{{"items", QJsonArray{file(1, "a.jpg", "", "photo", "good", 1),
                                                          file(2, "b.jpg", "", "photo", "poor", 1),
                                                          file(3, "c.jpg", "", "photo", "good", 1)}},
-                                    {"drive", "/Volumes/S"}, {"fs", "ExFAT"}};
+                                    {"drive", "/Volumes/S"},
+                                    {"fs", "ExFAT"}};
         QTest::newRow("password") << QJsonObject{{"state", "running"}, {"phase", "starting"}} << none << none
                                   << stick << "Waiting for your Mac's password…" << int(Ink::Muted) << true;
-        QTest::newRow("deep")
-            << QJsonObject{{"state", "running"}, {"phase", "deep"}, {"name", "STICK"}, {"progress", 0.125}, {"found", 12}}
-            << none << none << stick << "Searching the whole of STICK for files… 13% · 12 found" << int(Ink::Muted)
-            << true;
+        QTest::newRow("deep") << QJsonObject{{"state", "running"},
+                                             {"phase", "deep"},
+                                             {"name", "STICK"},
+                                             {"progress", 0.125},
+                                             {"found", 12}}
+                              << none << none << stick
+                              << "Searching the whole of STICK for files… 13% · 12 found" << int(Ink::Muted)
+                              << true;
         QTest::newRow("deep, no progress yet")
-            << QJsonObject{{"state", "running"}, {"phase", "deep"}, {"drive", "disk3"}} << none << none << stick
-            << "Searching the whole of disk3: for files… 0% · 0 found" << int(Ink::Muted) << true;
+            << QJsonObject{{"state", "running"}, {"phase", "deep"}, {"drive", "disk3"}} << none << none
+            << stick << "Searching the whole of disk3: for files… 0% · 0 found" << int(Ink::Muted) << true;
         QTest::newRow("file list")
-            << QJsonObject{{"state", "running"}, {"phase", "quick"}, {"name", "STICK"}, {"found", 7}} << none << none
-            << stick << "Reading STICK's list of files… 7 deleted files found" << int(Ink::Muted) << true;
-        QTest::newRow("restoring") << QJsonObject{{"state", "done"}} << QJsonObject{{"state", "running"}, {"found", 4}}
-                                   << someFiles << stick << "Recovering files… 4 saved" << int(Ink::Success) << true;
-        QTest::newRow("done")
-            << QJsonObject{{"state", "done"}, {"name", "STICK"}} << none << someFiles << stick
-            << "3 files found on STICK, 2 with a good chance of coming back" << int(Ink::Success) << false;
+            << QJsonObject{{"state", "running"}, {"phase", "quick"}, {"name", "STICK"}, {"found", 7}} << none
+            << none << stick << "Reading STICK's list of files… 7 deleted files found" << int(Ink::Muted)
+            << true;
+        QTest::newRow("restoring") << QJsonObject{{"state", "done"}}
+                                   << QJsonObject{{"state", "running"}, {"found", 4}} << someFiles << stick
+                                   << "Recovering files… 4 saved" << int(Ink::Success) << true;
+        QTest::newRow("done") << QJsonObject{{"state", "done"}, {"name", "STICK"}} << none << someFiles
+                              << stick << "3 files found on STICK, 2 with a good chance of coming back"
+                              << int(Ink::Success) << false;
         QTest::newRow("done, another drive chosen")
             << QJsonObject{{"state", "done"}, {"name", "Job name"}} << none << someFiles
-            << drive("/", "Macintosh HD", "/") << "3 files found on Job name, 2 with a good chance of coming back"
-            << int(Ink::Success) << false;
+            << drive("/", "Macintosh HD", "/")
+            << "3 files found on Job name, 2 with a good chance of coming back" << int(Ink::Success) << false;
         QTest::newRow("stopped early")
             << QJsonObject{{"state", "cancelled"}} << none << someFiles << stick
             << "3 files found on STICK, 2 with a good chance of coming back (search stopped early)"
@@ -319,17 +328,20 @@ private slots:
             << QJsonObject{{"state", "done"}} << none
             << QJsonObject{{"items", "garbage"}, {"drive", "/Volumes/S"}, {"fs", QJsonValue::Null}} << stick
             << "Vantel can't read this drive's file list. Try Deep search." << int(Ink::Muted) << false;
-        QTest::newRow("failed") << QJsonObject{{"state", "failed"}, {"message", "The drive went away."}} << none
-                                << none << stick << "The drive went away." << int(Ink::Danger) << false;
+        QTest::newRow("failed") << QJsonObject{{"state", "failed"}, {"message", "The drive went away."}}
+                                << none << none << stick << "The drive went away." << int(Ink::Danger)
+                                << false;
         QTest::newRow("failed, no message") << QJsonObject{{"state", "failed"}} << none << none << stick
                                             << "The search stopped." << int(Ink::Danger) << false;
         QTest::newRow("raw drive") << none << none << none << drive("/Volumes/R", "RAW", "", {{"fs", "RAW"}})
                                    << "macOS can't read this drive. Deep search can still find its files."
                                    << int(Ink::Warning) << false;
         QTest::newRow("can't be searched")
-            << none << none << none << drive("/", "Macintosh HD", "/", {{"can_search", false}, {"note", "Why not"}})
+            << none << none << none
+            << drive("/", "Macintosh HD", "/", {{"can_search", false}, {"note", "Why not"}})
             << "Can't be searched" << int(Ink::Muted) << false;
-        QTest::newRow("idle") << none << none << none << stick << "Not searched yet" << int(Ink::Muted) << false;
+        QTest::newRow("idle") << none << none << none << stick << "Not searched yet" << int(Ink::Muted)
+                              << false;
     }
     void phaseTexts()
     {
@@ -366,7 +378,8 @@ private slots:
         QVERIFY(!r.card->stopButton()->isVisibleTo(r.card));
         QVERIFY(!r.card->recoverButton()->isVisibleTo(r.card));
 
-        const QJsonObject locked = drive("/", "Macintosh HD", "/", {{"can_search", false}, {"note", "<b>SIP</b>"}});
+        const QJsonObject locked =
+            drive("/", "Macintosh HD", "/", {{"can_search", false}, {"note", "<b>SIP</b>"}});
         r.card->setDrive(locked);
         QVERIFY(!r.card->searchButton()->isEnabled());
         QVERIFY(!r.card->deepButton()->isEnabled());
@@ -409,7 +422,8 @@ private slots:
         QCOMPARE(first.data(cards::SubtitleRole).toString(), QString("/Volumes/S/Pics/Summer"));
         QCOMPARE(first.data(cards::BadgeRole).toString(), QString("Good chance"));
         QCOMPARE(first.data(cards::TrailingRole).toString(), QString("3 KB"));
-        QCOMPARE(r.card->list()->model()->index(4, 0).data(cards::BadgeRole).toString(), QString("Overwritten"));
+        QCOMPARE(r.card->list()->model()->index(4, 0).data(cards::BadgeRole).toString(),
+                 QString("Overwritten"));
         QCOMPARE(r.card->list()->model()->index(2, 0).data(cards::BadgeRole).toString(),
                  QString("Partly overwritten"));
 
@@ -461,7 +475,8 @@ private slots:
         Rig r;
         const QJsonObject stick = drive("/Volumes/S", "STICK", "/Volumes/S");
         r.script("scan", {{"state", "done"}});
-        r.items({{"items", QJsonArray{file(1, "a", "", "photo", "poor", 1), file(2, "b", "", "video", "poor", 1)}},
+        r.items({{"items",
+                  QJsonArray{file(1, "a", "", "photo", "poor", 1), file(2, "b", "", "video", "poor", 1)}},
                  {"drive", "/Volumes/S"}});
         r.make(stick, {stick});
         QVERIFY(r.card->nothingMatchesShown());
@@ -478,15 +493,33 @@ private slots:
         QTest::addColumn<QString>("chosen");   // which drive is chosen now
         QTest::addColumn<QString>("dest");     // "root", "under", "beside", "other", "system"
         QTest::addColumn<bool>("refused");
-        QTest::newRow("the searched root") << "stick" << "stick" << "root" << true;
-        QTest::newRow("a folder under it") << "stick" << "stick" << "under" << true;
-        QTest::newRow("same volume, another path") << "stick" << "stick" << "beside" << true;
-        QTest::newRow("another volume") << "stick" << "stick" << "other" << false;
-        QTest::newRow("another drive chosen since") << "stick" << "system" << "under" << true;
-        QTest::newRow("\"/\" searched, a folder on it") << "system" << "system" << "system" << true;
-        QTest::newRow("\"/\" searched, another volume") << "system" << "system" << "otherThanRoot" << false;
-        QTest::newRow("searched drive gone") << "gone" << "system" << "under" << false;
-        QTest::newRow("searched drive no longer listed") << "unlisted" << "system" << "under" << true;
+        QTest::newRow("the searched root") << "stick"
+                                           << "stick"
+                                           << "root" << true;
+        QTest::newRow("a folder under it") << "stick"
+                                           << "stick"
+                                           << "under" << true;
+        QTest::newRow("same volume, another path") << "stick"
+                                                   << "stick"
+                                                   << "beside" << true;
+        QTest::newRow("another volume") << "stick"
+                                        << "stick"
+                                        << "other" << false;
+        QTest::newRow("another drive chosen since") << "stick"
+                                                    << "system"
+                                                    << "under" << true;
+        QTest::newRow("\"/\" searched, a folder on it") << "system"
+                                                        << "system"
+                                                        << "system" << true;
+        QTest::newRow("\"/\" searched, another volume") << "system"
+                                                        << "system"
+                                                        << "otherThanRoot" << false;
+        QTest::newRow("searched drive gone") << "gone"
+                                             << "system"
+                                             << "under" << false;
+        QTest::newRow("searched drive no longer listed") << "unlisted"
+                                                         << "system"
+                                                         << "under" << true;
     }
     void destinationRefusal()
     {
@@ -500,15 +533,14 @@ private slots:
         const QString beside = folderOnSameVolumeOutside(stickRoot.path());
         const QString otherThanRoot = folderOnAnotherVolume(QStringLiteral("/"));
         QString onRoot = QStringLiteral("/");
-        for (const QString &candidate : {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/var")})
+        for (const QString &candidate :
+             {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/var")})
             if (onRoot == QLatin1String("/") && volumeOf(candidate) == volumeOf(QStringLiteral("/")))
                 onRoot = candidate;
-        const QMap<QString, QString> dests{{"root", stickRoot.path()},
-                                           {"under", stickRoot.path() + "/DCIM/100"},
-                                           {"beside", beside},
-                                           {"other", other},
-                                           {"system", onRoot},
-                                           {"otherThanRoot", otherThanRoot}};
+        const QMap<QString, QString> dests{
+            {"root", stickRoot.path()}, {"under", stickRoot.path() + "/DCIM/100"},
+            {"beside", beside},         {"other", other},
+            {"system", onRoot},         {"otherThanRoot", otherThanRoot}};
         if (dests.value(dest).isEmpty())
             QSKIP("This machine has no such folder");
 
@@ -554,8 +586,9 @@ private slots:
             QCOMPARE(r.toasts->log().first().kind, ToastKind::Error);
             QCOMPARE(r.toasts->log().first().message, *why);
         } else {
-            QCOMPARE(cardtest::requests(*r.f.engine).filter("/recovery/restore"),
-                     QStringList{"POST /recovery/restore {\"ids\":[3,2],\"dest\":\"" + dests.value(dest) + "\"}"});
+            QCOMPARE(
+                cardtest::requests(*r.f.engine).filter("/recovery/restore"),
+                QStringList{"POST /recovery/restore {\"ids\":[3,2],\"dest\":\"" + dests.value(dest) + "\"}"});
             QVERIFY(r.card->restoring());
         }
     }
@@ -569,26 +602,37 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("picksKept");
         QTest::addColumn<bool>("openShown");
-        QTest::newRow("all saved") << QJsonObject{{"state", "done"}, {"restored", 2}, {"bytes", 2048000},
-                                                  {"folder", "/Volumes/Backup/Found"}, {"failed", QJsonArray{}},
+        QTest::newRow("all saved") << QJsonObject{{"state", "done"},
+                                                  {"restored", 2},
+                                                  {"bytes", 2048000},
+                                                  {"folder", "/Volumes/Backup/Found"},
+                                                  {"failed", QJsonArray{}},
                                                   {"damaged", QJsonArray{}}}
                                    << int(ToastKind::Success) << "Files recovered"
                                    << "2 files (2 MB) saved in /Volumes/Backup/Found." << false << true;
         QTest::newRow("some not saved, some incomplete, full")
-            << QJsonObject{{"state", "done"}, {"restored", 1}, {"folder", "/x"}, {"failed", QJsonArray{"a"}},
-                           {"damaged", QJsonArray{"b", "c"}}, {"no_space", true}}
+            << QJsonObject{{"state", "done"},
+                           {"restored", 1},
+                           {"folder", "/x"},
+                           {"failed", QJsonArray{"a"}},
+                           {"damaged", QJsonArray{"b", "c"}},
+                           {"no_space", true}}
             << int(ToastKind::Error) << "Files recovered"
-            << "1 files (0 KB) saved in /x. 1 couldn't be saved. 2 came back incomplete, because parts of the drive "
+            << "1 files (0 KB) saved in /x. 1 couldn't be saved. 2 came back incomplete, because parts of "
+               "the drive "
                "couldn't be read. The drive you are saving to is full."
             << false << true;
-        QTest::newRow("full only") << QJsonObject{{"state", "cancelled"}, {"restored", 3}, {"bytes", 0},
-                                                  {"folder", "/x"}, {"no_space", true}}
+        QTest::newRow("full only") << QJsonObject{{"state", "cancelled"},
+                                                  {"restored", 3},
+                                                  {"bytes", 0},
+                                                  {"folder", "/x"},
+                                                  {"no_space", true}}
                                    << int(ToastKind::Success) << "Files recovered"
-                                   << "3 files (0 KB) saved in /x. The drive you are saving to is full." << false
-                                   << false;
+                                   << "3 files (0 KB) saved in /x. The drive you are saving to is full."
+                                   << false << false;
         QTest::newRow("failed") << QJsonObject{{"state", "failed"}, {"message", "The folder went away."}}
-                                << int(ToastKind::Error) << "Something went wrong" << "The folder went away."
-                                << true << false;
+                                << int(ToastKind::Error) << "Something went wrong"
+                                << "The folder went away." << true << false;
     }
     void restoreToasts()
     {
@@ -642,7 +686,8 @@ private slots:
         r.make(stick, {stick});
         r.card->model()->setPicked(5, true);
         r.files.answer = {elsewhere};
-        r.f.engine->setHook("POST", "/recovery/restore", {0, standin::Reply::error(409, "A restore is running."), 1});
+        r.f.engine->setHook("POST", "/recovery/restore",
+                            {0, standin::Reply::error(409, "A restore is running."), 1});
         QVERIFY(!testing::await(r.card->recover()));
         QCOMPARE(r.toasts->messages(), QStringList{"A restore is running. (409)"});
         QVERIFY(!r.card->busy());
@@ -666,8 +711,9 @@ private slots:
         cards::ConfirmDialog *dialog = cardtest::openDialog(r.card);
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QString("Deep search?"));
-        QVERIFY(dialog->text().endsWith("\n\nIt can take from a few minutes to an hour on a big drive. You can stop "
-                                        "it at any time and keep what was found."));
+        QVERIFY(dialog->text().endsWith(
+            "\n\nIt can take from a few minutes to an hour on a big drive. You can stop "
+            "it at any time and keep what was found."));
         QCOMPARE(dialog->actionButton()->label(), QString("Search"));
         dialog->cancelButton()->click();
         QVERIFY(!testing::await(std::move(asking)));
@@ -682,10 +728,12 @@ private slots:
         QVERIFY(r.card->stopButton()->isVisibleTo(r.card));
         QVERIFY(!r.card->searchButton()->isVisibleTo(r.card));
         r.f.engine->step(2);
-        QTRY_COMPARE_WITH_TIMEOUT(r.status(), QString("Searching the whole of SANDISK for files… 13% · 6 found"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.status(),
+                                  QString("Searching the whole of SANDISK for files… 13% · 6 found"), 5000);
 
         // A stop that fails is a toast; the search goes on.
-        r.f.engine->setHook("POST", "/recovery/scan/cancel", {0, standin::Reply::error(500, "Can't stop now"), 1});
+        r.f.engine->setHook("POST", "/recovery/scan/cancel",
+                            {0, standin::Reply::error(500, "Can't stop now"), 1});
         QVERIFY(!testing::await(r.card->cancel("scan")));
         QCOMPARE(r.toasts->messages(), QStringList{"Can't stop now (500)"});
         QVERIFY(r.card->searching());
@@ -693,8 +741,9 @@ private slots:
         QTest::mouseClick(r.card->stopButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(recovery::jobState(r.card->scanJob()), QString("cancelled"), 5000);
         QCOMPARE(r.card->model()->total(), 6);
-        QCOMPARE(r.status(), QString("6 files found on SANDISK, 4 with a good chance of coming back (search stopped "
-                                     "early)"));
+        QCOMPARE(r.status(),
+                 QString("6 files found on SANDISK, 4 with a good chance of coming back (search stopped "
+                         "early)"));
         QCOMPARE(int(r.card->statusInk()), int(Ink::Success));
         QVERIFY(r.card->resultsShown());
         QVERIFY(!r.card->stopButton()->isVisibleTo(r.card));

@@ -25,8 +25,8 @@ QJsonArray foundFiles(int count)
 {
     static const char *kinds[] = {"photo", "document", "video", "audio", "archive", "other"};
     static const char *chances[] = {"good", "partial", "poor"};
-    static const char *names[] = {"IMG_%1.JPG", "Report %1.docx", "Clip %1.mov", "Song %1.mp3", "Backup %1.zip",
-                                  "data %1.bin"};
+    static const char *names[] = {"IMG_%1.JPG",  "Report %1.docx", "Clip %1.mov",
+                                  "Song %1.mp3", "Backup %1.zip",  "data %1.bin"};
     QJsonArray items;
     for (int i = 0; i < count; ++i) {
         const int k = i % 6;
@@ -64,7 +64,8 @@ int main(int argc, char **argv)
     AppTheme::loadFonts();
     const int count = 20000;
     const QJsonArray items = foundFiles(count);
-    const QByteArray answer = QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
+    const QByteArray answer =
+        QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
     const int runs = 9;
 
     std::vector<double> parse, build, filter, rare, clear;
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
         QImage frame(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(2);
         QJsonValue list;
-        parse.push_back(ms([&] { list = QJsonDocument::fromJson(answer).object().value(QStringLiteral("items")); }));
+        parse.push_back(
+            ms([&] { list = QJsonDocument::fromJson(answer).object().value(QStringLiteral("items")); }));
         build.push_back(ms([&] {
             model.setItems(list);
             model.setPlace(QStringLiteral("/Volumes/SANDISK"));

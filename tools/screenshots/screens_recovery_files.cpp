@@ -1,7 +1,7 @@
-// The deleted-files card and the earlier-versions card of the Recovery page: with results (some picked), while a
-// deep search runs, with the overwritten files shown and a kind chosen, and without backups; light and dark, at
-// the card widths of the page area of a 1240 x 800 window and of the 1000 x 660 minimum. Also the page itself,
-// scrolled down to the two cards.
+// The deleted-files card and the earlier-versions card of the Recovery page: with results (some picked),
+// while a deep search runs, with the overwritten files shown and a kind chosen, and without backups; light
+// and dark, at the card widths of the page area of a 1240 x 800 window and of the 1000 x 660 minimum. Also
+// the page itself, scrolled down to the two cards.
 
 #include "screen_registry.h"
 
@@ -52,7 +52,8 @@ struct Size
     QString name;
 };
 
-const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")}, {QSize(756, 576), QStringLiteral("small")}};
+const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")},
+                       {QSize(756, 576), QStringLiteral("small")}};
 
 QJsonObject sandisk()
 {
@@ -108,10 +109,11 @@ VANTEL_SCREENS(recovery_files)
             auto *files1 = new RecoverFilesCard(&ctx.client(), &files);
             files1->setDrives({sandisk()});
             files1->setDrive(sandisk());
-            shootCard(ctx, QStringLiteral("recovery_files_results_") + size.name, dark, width, files1, [files1] {
-                for (qint64 id : {1, 4, 5})
-                    files1->model()->setPicked(id, true);
-            });
+            shootCard(ctx, QStringLiteral("recovery_files_results_") + size.name, dark, width, files1,
+                      [files1] {
+                          for (qint64 id : {1, 4, 5})
+                              files1->model()->setPicked(id, true);
+                      });
 
             auto *versions = new EarlierVersionsCard(&ctx.client(), &files);
             shootCard(ctx, QStringLiteral("recovery_versions_results_") + size.name, dark, width, versions,

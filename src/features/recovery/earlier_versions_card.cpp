@@ -43,10 +43,11 @@ FeatureCardOptions options(QWidget *body, QList<QWidget *> actions)
     FeatureCardOptions o;
     o.icon = QStringLiteral("history");
     o.title = QStringLiteral("Restore earlier versions");
-    o.description = QStringLiteral(
-        "Time Machine keeps copies of your files, on its backup disk and every hour on the Mac itself. From them "
-        "Vantel can bring back files that were deleted, overwritten, damaged or encrypted by ransomware since, even "
-        "on an SSD. Choose the folder the files were in.");
+    o.description = QStringLiteral("Time Machine keeps copies of your files, on its backup disk and every "
+                                   "hour on the Mac itself. From them "
+                                   "Vantel can bring back files that were deleted, overwritten, damaged or "
+                                   "encrypted by ransomware since, even "
+                                   "on an SSD. Choose the folder the files were in.");
     o.body = body;
     o.actions = std::move(actions);
     o.status = QStringLiteral("Choose a folder you lost files from");
@@ -101,9 +102,11 @@ EarlierVersionsCard::Parts EarlierVersionsCard::makeParts()
     parts.search = new ActionButton(QStringLiteral("Choose a folder"), QStringLiteral("folder"),
                                     ActionButton::Style::Tonal);
     parts.search->setObjectName(QStringLiteral("versionsSearch"));
-    parts.stop = new ActionButton(QStringLiteral("Stop"), QStringLiteral("stop"), ActionButton::Style::Outlined);
+    parts.stop =
+        new ActionButton(QStringLiteral("Stop"), QStringLiteral("stop"), ActionButton::Style::Outlined);
     parts.stop->setObjectName(QStringLiteral("versionsStop"));
-    parts.setUp = new ActionButton(QStringLiteral("Set up Time Machine"), QString(), ActionButton::Style::Filled);
+    parts.setUp =
+        new ActionButton(QStringLiteral("Set up Time Machine"), QString(), ActionButton::Style::Filled);
     parts.setUp->setObjectName(QStringLiteral("versionsSetUp"));
     parts.stopRestore =
         new ActionButton(QStringLiteral("Stop recovering"), QString(), ActionButton::Style::Outlined);
@@ -123,14 +126,14 @@ EarlierVersionsCard::EarlierVersionsCard(EngineClient *client, host::FileSelecti
 
 EarlierVersionsCard::EarlierVersionsCard(EngineClient *client, host::FileSelection *files, Parts parts,
                                          QWidget *parent)
-    : FeatureCard(options(parts.body,
-                          {parts.stop, parts.search, parts.setUp, parts.stopRestore, parts.recover, parts.open}),
+    : FeatureCard(options(parts.body, {parts.stop, parts.search, parts.setUp, parts.stopRestore,
+                                       parts.recover, parts.open}),
                   parent),
       m_client(client), m_files(files), m_versions(idleJob()), m_restore(idleJob()),
       m_model(new VersionsModel(this)), m_runner(new cards::ActionRunner(this)), m_body(parts.body),
-      m_progress(parts.progress), m_listPart(parts.listPart), m_chooseAll(parts.chooseAll), m_list(parts.list),
-      m_search(parts.search), m_stop(parts.stop), m_setUp(parts.setUp), m_stopRestore(parts.stopRestore),
-      m_recover(parts.recover), m_open(parts.open)
+      m_progress(parts.progress), m_listPart(parts.listPart), m_chooseAll(parts.chooseAll),
+      m_list(parts.list), m_search(parts.search), m_stop(parts.stop), m_setUp(parts.setUp),
+      m_stopRestore(parts.stopRestore), m_recover(parts.recover), m_open(parts.open)
 {
     setObjectName(QStringLiteral("earlierVersionsCard"));
     m_list->setModel(m_model);
@@ -164,10 +167,13 @@ EarlierVersionsCard::EarlierVersionsCard(EngineClient *client, host::FileSelecti
     connect(m_model, &VersionsModel::picksChanged, this, &EarlierVersionsCard::sync);
 
     m_chooseAll->setOnPressed([this] { m_model->toggleAll(); });
-    m_search->setOnPressed([this] { runInBackground(recovery::pressed(search()), QStringLiteral("earlier versions")); });
+    m_search->setOnPressed(
+        [this] { runInBackground(recovery::pressed(search()), QStringLiteral("earlier versions")); });
     m_stop->setOnPressed([this] { runInBackground(cancel(kVersions), QStringLiteral("earlier versions")); });
-    m_stopRestore->setOnPressed([this] { runInBackground(cancel(kRestore), QStringLiteral("earlier versions")); });
-    m_setUp->setOnPressed([this] { runInBackground(recovery::pressed(turnOn()), QStringLiteral("earlier versions")); });
+    m_stopRestore->setOnPressed(
+        [this] { runInBackground(cancel(kRestore), QStringLiteral("earlier versions")); });
+    m_setUp->setOnPressed(
+        [this] { runInBackground(recovery::pressed(turnOn()), QStringLiteral("earlier versions")); });
     m_recover->setOnPressed(
         [this] { runInBackground(recovery::pressed(recover()), QStringLiteral("earlier versions")); });
     m_open->setOnPressed([this] {
@@ -228,8 +234,9 @@ void EarlierVersionsCard::take(const QJsonObject &round)
 void EarlierVersionsCard::applyItems(const QJsonObject &answer)
 {
     const QJsonValue folder = answer.value(QStringLiteral("folder"));
-    m_folder = folder.isUndefined() || folder.isNull() ? std::nullopt
-                                                       : std::optional<QString>(drives::text(answer, QStringLiteral("folder")));
+    m_folder = folder.isUndefined() || folder.isNull()
+                   ? std::nullopt
+                   : std::optional<QString>(drives::text(answer, QStringLiteral("folder")));
     m_snapshots = answer.value(QStringLiteral("snapshots")).toInt(0);
     m_model->setItems(answer.value(QStringLiteral("items")));
 }
@@ -336,9 +343,10 @@ QCoro::Task<bool> EarlierVersionsCard::turnOn()
     how.busyLabel = QStringLiteral("Setting up…");
     how.exclusive = false;
     how.doneTitle = QStringLiteral("Set up Time Machine");
-    how.doneText = QStringLiteral(
-        "Choose a backup disk in Time Machine's settings. From then on your Mac keeps hourly versions of your files. "
-        "Files lost before today can't come back this way; try \"Recover deleted files\" for those on a USB drive.");
+    how.doneText = QStringLiteral("Choose a backup disk in Time Machine's settings. From then on your Mac "
+                                  "keeps hourly versions of your files. "
+                                  "Files lost before today can't come back this way; try \"Recover deleted "
+                                  "files\" for those on a USB drive.");
     QCoro::Task<bool> running = m_runner->run(std::move(action), std::move(how));
     co_return co_await std::move(running);
 }
@@ -363,15 +371,16 @@ void EarlierVersionsCard::sync()
 
     QString status;
     if (isRestoring) {
-        status = QStringLiteral("Recovering files… ") + recovery::countText(m_restore, QStringLiteral("found")) +
-                 QStringLiteral(" saved");
+        status = QStringLiteral("Recovering files… ") +
+                 recovery::countText(m_restore, QStringLiteral("found")) + QStringLiteral(" saved");
     } else if (isSearching) {
         const QString phase = drives::text(m_versions, QStringLiteral("phase"));
         if (phase == QLatin1String("starting"))
             status = QStringLiteral("Starting…");
         else if (phase == QLatin1String("snapshots"))
-            status = QStringLiteral("Looking for Time Machine backups… enter your Mac's password if it asks, to "
-                                    "include the snapshots kept on this Mac");
+            status =
+                QStringLiteral("Looking for Time Machine backups… enter your Mac's password if it asks, to "
+                               "include the snapshots kept on this Mac");
         else
             status = QStringLiteral("Comparing ") + drives::text(m_versions, QStringLiteral("snapshots")) +
                      QStringLiteral(" snapshots with your files… ") +
@@ -379,11 +388,13 @@ void EarlierVersionsCard::sync()
     } else if (none && m_turnedOn) {
         status = QStringLiteral("Once Time Machine has a backup disk, it backs up your Mac every hour.");
     } else if (none && configured) {
-        status = QStringLiteral("Time Machine has no backups of this folder here. Connect your Time Machine disk and "
-                                "search again.");
+        status = QStringLiteral(
+            "Time Machine has no backups of this folder here. Connect your Time Machine disk and "
+            "search again.");
     } else if (none) {
-        status = QStringLiteral("Time Machine isn't set up, so this Mac keeps no earlier versions. Set it up so files "
-                                "can be brought back next time.");
+        status = QStringLiteral(
+            "Time Machine isn't set up, so this Mac keeps no earlier versions. Set it up so files "
+            "can be brought back next time.");
     } else if (state == QLatin1String("done") && count == 0) {
         status = QStringLiteral("Nothing in ") + m_folder.value_or(QString()) +
                  QStringLiteral(" was deleted or changed since Time Machine's ") + snapshots +
@@ -418,8 +429,8 @@ void EarlierVersionsCard::sync()
     const PickedIds &picked = m_model->picked();
     m_recover->setVisible(!isRestoring && !picked.isEmpty());
     if (!picked.isEmpty())
-        m_recover->setLabel(QStringLiteral("Recover ") + QString::number(picked.size()) + QStringLiteral(" · ") +
-                            formatBytes(m_model->pickedBytes()));
+        m_recover->setLabel(QStringLiteral("Recover ") + QString::number(picked.size()) +
+                            QStringLiteral(" · ") + formatBytes(m_model->pickedBytes()));
     m_recover->setEnabled(!working && !isSearching);
     m_open->setVisible(!isRestoring && recovery::jobState(m_restore) == QLatin1String("done") &&
                        !drives::text(m_restore, QStringLiteral("folder")).isEmpty());

@@ -99,9 +99,12 @@ cards::Ink FoundFilesModel::badgeInk(const QString &chance)
 const QList<QPair<QString, QString>> &FoundFilesModel::kinds()
 {
     static const QList<QPair<QString, QString>> table{
-        {QStringLiteral("all"), QStringLiteral("All")},          {QStringLiteral("photo"), QStringLiteral("Photos")},
-        {QStringLiteral("document"), QStringLiteral("Documents")}, {QStringLiteral("video"), QStringLiteral("Videos")},
-        {QStringLiteral("audio"), QStringLiteral("Music")},       {QStringLiteral("archive"), QStringLiteral("Zips")},
+        {QStringLiteral("all"), QStringLiteral("All")},
+        {QStringLiteral("photo"), QStringLiteral("Photos")},
+        {QStringLiteral("document"), QStringLiteral("Documents")},
+        {QStringLiteral("video"), QStringLiteral("Videos")},
+        {QStringLiteral("audio"), QStringLiteral("Music")},
+        {QStringLiteral("archive"), QStringLiteral("Zips")},
         {QStringLiteral("other"), QStringLiteral("Other")}};
     return table;
 }
@@ -304,7 +307,8 @@ QString FoundFilesModel::subtitle(const FoundFile &file) const
     QString text = file.deep ? QStringLiteral("Found by deep search") : drivePath(m_place, file.folder);
     if (file.modified) {
         const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(*file.modified * 1000.0)).date();
-        text += QStringLiteral(" · ") + QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+        text += QStringLiteral(" · ") +
+                QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
     }
     return text;
 }

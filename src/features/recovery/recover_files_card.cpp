@@ -58,7 +58,8 @@ FeatureCardOptions options(QWidget *body, QList<QWidget *> actions)
     o.icon = QStringLiteral("restore");
     o.title = QStringLiteral("Recover deleted files");
     o.description = QStringLiteral(
-        "Bring back deleted files, even from a drive that was formatted. Stop using the drive until you are done: "
+        "Bring back deleted files, even from a drive that was formatted. Stop using the drive until you are "
+        "done: "
         "anything new saved to it can overwrite deleted files. Recovered files are saved to another drive.");
     o.body = body;
     o.actions = std::move(actions);
@@ -151,9 +152,11 @@ RecoverFilesCard::Parts RecoverFilesCard::makeParts()
     parts.search = new ActionButton(QStringLiteral("Search for deleted files"), QStringLiteral("search"),
                                     ActionButton::Style::Filled);
     parts.search->setObjectName(QStringLiteral("recoverFilesSearchButton"));
-    parts.deep = new ActionButton(QStringLiteral("Deep search"), QStringLiteral("explore"), ActionButton::Style::Tonal);
+    parts.deep = new ActionButton(QStringLiteral("Deep search"), QStringLiteral("explore"),
+                                  ActionButton::Style::Tonal);
     parts.deep->setObjectName(QStringLiteral("recoverFilesDeep"));
-    parts.stop = new ActionButton(QStringLiteral("Stop"), QStringLiteral("stop"), ActionButton::Style::Outlined);
+    parts.stop =
+        new ActionButton(QStringLiteral("Stop"), QStringLiteral("stop"), ActionButton::Style::Outlined);
     parts.stop->setObjectName(QStringLiteral("recoverFilesStop"));
     parts.stopRestore =
         new ActionButton(QStringLiteral("Stop recovering"), QString(), ActionButton::Style::Outlined);
@@ -171,16 +174,18 @@ RecoverFilesCard::RecoverFilesCard(EngineClient *client, host::FileSelection *fi
 {
 }
 
-RecoverFilesCard::RecoverFilesCard(EngineClient *client, host::FileSelection *files, Parts parts, QWidget *parent)
+RecoverFilesCard::RecoverFilesCard(EngineClient *client, host::FileSelection *files, Parts parts,
+                                   QWidget *parent)
     : FeatureCard(options(parts.body, {parts.stop, parts.search, parts.deep, parts.stopRestore, parts.recover,
                                        parts.open}),
                   parent),
-      m_client(client), m_files(files), m_scan(idleJob()), m_restore(idleJob()), m_model(new FoundFilesModel(this)),
-      m_runner(new cards::ActionRunner(this)), m_body(parts.body), m_noteBox(parts.noteBox), m_note(parts.note),
-      m_progress(parts.progress), m_results(parts.results), m_pillRow(parts.pillRow), m_kindPills(parts.kindPills),
-      m_field(parts.field), m_hidePoor(parts.hidePoor), m_chooseAll(parts.chooseAll), m_list(parts.list),
-      m_nothing(parts.nothing), m_search(parts.search), m_deep(parts.deep), m_stop(parts.stop),
-      m_stopRestore(parts.stopRestore), m_recover(parts.recover), m_open(parts.open)
+      m_client(client), m_files(files), m_scan(idleJob()), m_restore(idleJob()),
+      m_model(new FoundFilesModel(this)), m_runner(new cards::ActionRunner(this)), m_body(parts.body),
+      m_noteBox(parts.noteBox), m_note(parts.note), m_progress(parts.progress), m_results(parts.results),
+      m_pillRow(parts.pillRow), m_kindPills(parts.kindPills), m_field(parts.field),
+      m_hidePoor(parts.hidePoor), m_chooseAll(parts.chooseAll), m_list(parts.list), m_nothing(parts.nothing),
+      m_search(parts.search), m_deep(parts.deep), m_stop(parts.stop), m_stopRestore(parts.stopRestore),
+      m_recover(parts.recover), m_open(parts.open)
 {
     setObjectName(QStringLiteral("recoverFilesCard"));
     m_list->setModel(m_model);
@@ -220,16 +225,22 @@ RecoverFilesCard::RecoverFilesCard(EngineClient *client, host::FileSelection *fi
     for (cards::TagPill *pill : std::as_const(m_kindPills))
         connect(pill, &QAbstractButton::clicked, this,
                 [this, pill] { m_model->setKind(pill->property("kind").toString()); });
-    connect(m_hidePoor, &QAbstractButton::clicked, this, [this] { m_model->setHidePoor(!m_model->hidePoor()); });
-    connect(m_field, &cards::SearchField::textChanged, this, [this](const QString &text) { m_model->setQuery(text); });
+    connect(m_hidePoor, &QAbstractButton::clicked, this,
+            [this] { m_model->setHidePoor(!m_model->hidePoor()); });
+    connect(m_field, &cards::SearchField::textChanged, this,
+            [this](const QString &text) { m_model->setQuery(text); });
     m_chooseAll->setOnPressed([this] { m_model->toggleVisible(); });
 
-    m_search->setOnPressed([this] { runInBackground(recovery::pressed(start(false)), QStringLiteral("recover files")); });
-    m_deep->setOnPressed([this] { runInBackground(recovery::pressed(start(true)), QStringLiteral("recover files")); });
-    m_stop->setOnPressed([this] { runInBackground(recovery::pressed(cancel(kScan)), QStringLiteral("recover files")); });
+    m_search->setOnPressed(
+        [this] { runInBackground(recovery::pressed(start(false)), QStringLiteral("recover files")); });
+    m_deep->setOnPressed(
+        [this] { runInBackground(recovery::pressed(start(true)), QStringLiteral("recover files")); });
+    m_stop->setOnPressed(
+        [this] { runInBackground(recovery::pressed(cancel(kScan)), QStringLiteral("recover files")); });
     m_stopRestore->setOnPressed(
         [this] { runInBackground(recovery::pressed(cancel(kRestore)), QStringLiteral("recover files")); });
-    m_recover->setOnPressed([this] { runInBackground(recovery::pressed(recover()), QStringLiteral("recover files")); });
+    m_recover->setOnPressed(
+        [this] { runInBackground(recovery::pressed(recover()), QStringLiteral("recover files")); });
     m_open->setOnPressed([this] {
         const QString folder = drives::text(m_restore, QStringLiteral("folder"));
         runInBackground(recovery::pressed(openExistingFolder(folder)), QStringLiteral("recover files"));
@@ -365,8 +376,9 @@ void RecoverFilesCard::restoreFinished(const QJsonObject &job)
     const int failed = recovery::listLength(job, QStringLiteral("failed"));
     const int damaged = recovery::listLength(job, QStringLiteral("damaged"));
     QString text = recovery::countText(job, QStringLiteral("restored")) + QStringLiteral(" files (") +
-                   formatBytes(job.value(QStringLiteral("bytes")).toDouble(0)) + QStringLiteral(") saved in ") +
-                   drives::text(job, QStringLiteral("folder")) + QLatin1Char('.');
+                   formatBytes(job.value(QStringLiteral("bytes")).toDouble(0)) +
+                   QStringLiteral(") saved in ") + drives::text(job, QStringLiteral("folder")) +
+                   QLatin1Char('.');
     if (failed > 0)
         text += QLatin1Char(' ') + QString::number(failed) + QStringLiteral(" couldn't be saved.");
     if (damaged > 0)
@@ -395,10 +407,11 @@ QCoro::Task<bool> RecoverFilesCard::start(bool deep)
     if (deep) {
         QCoro::Task<bool> asking = cards::ConfirmDialog::ask(
             this, QStringLiteral("Deep search?"),
-            QStringLiteral("Deep search reads the whole drive and finds photos, videos, documents and zips by what's "
-                           "inside them, even after the drive was formatted. Their names can't be found, so they "
-                           "come back numbered.\n\nIt can take from a few minutes to an hour on a big drive. You "
-                           "can stop it at any time and keep what was found."),
+            QStringLiteral(
+                "Deep search reads the whole drive and finds photos, videos, documents and zips by what's "
+                "inside them, even after the drive was formatted. Their names can't be found, so they "
+                "come back numbered.\n\nIt can take from a few minutes to an hour on a big drive. You "
+                "can stop it at any time and keep what was found."),
             QStringLiteral("Search"));
         const bool yes = co_await std::move(asking);
         if (!yes || !self)
@@ -474,7 +487,8 @@ QCoro::Task<bool> RecoverFilesCard::cancel(QString job)
 
 QString RecoverFilesCard::noteText() const
 {
-    return m_noteBox->isVisibleTo(const_cast<RecoverFilesCard *>(this)) && m_body->isVisibleTo(const_cast<RecoverFilesCard *>(this))
+    return m_noteBox->isVisibleTo(const_cast<RecoverFilesCard *>(this)) &&
+                   m_body->isVisibleTo(const_cast<RecoverFilesCard *>(this))
                ? m_note->text()
                : QString();
 }
@@ -503,8 +517,8 @@ void RecoverFilesCard::sync()
     // The status line: the first rule that applies.
     QString status;
     if (isRestoring) {
-        status = QStringLiteral("Recovering files… ") + recovery::countText(m_restore, QStringLiteral("found")) +
-                 QStringLiteral(" saved");
+        status = QStringLiteral("Recovering files… ") +
+                 recovery::countText(m_restore, QStringLiteral("found")) + QStringLiteral(" saved");
     } else if (isSearching) {
         const QString phase = drives::text(m_scan, QStringLiteral("phase"));
         const QString found = recovery::countText(m_scan, QStringLiteral("found"));
@@ -512,12 +526,12 @@ void RecoverFilesCard::sync()
             status = QStringLiteral("Waiting for your Mac's password…");
         } else if (phase == QLatin1String("deep")) {
             const double progress = m_scan.value(QStringLiteral("progress")).toDouble(0);
-            status = QStringLiteral("Searching the whole of ") + jobDrive(m_scan) + QStringLiteral(" for files… ") +
-                     QString::number(std::lround(progress * 100)) + QStringLiteral("% · ") + found +
-                     QStringLiteral(" found");
+            status = QStringLiteral("Searching the whole of ") + jobDrive(m_scan) +
+                     QStringLiteral(" for files… ") + QString::number(std::lround(progress * 100)) +
+                     QStringLiteral("% · ") + found + QStringLiteral(" found");
         } else {
-            status = QStringLiteral("Reading ") + jobDrive(m_scan) + QStringLiteral("'s list of files… ") + found +
-                     QStringLiteral(" deleted files found");
+            status = QStringLiteral("Reading ") + jobDrive(m_scan) + QStringLiteral("'s list of files… ") +
+                     found + QStringLiteral(" deleted files found");
         }
     } else if (ended && count == 0 && !m_itemsFs) {
         status = QStringLiteral("Vantel can't read this drive's file list. Try Deep search.");
@@ -543,9 +557,9 @@ void RecoverFilesCard::sync()
     }
     // The dot, whatever the line says.
     const Ink ink = scanState == QLatin1String("failed") ? Ink::Danger
-                    : ended && count > 0                  ? Ink::Success
-                    : raw                                 ? Ink::Warning
-                                                          : Ink::Muted;
+                    : ended && count > 0                 ? Ink::Success
+                    : raw                                ? Ink::Warning
+                                                         : Ink::Muted;
     m_ink = ink;
     recovery::setStatus(this, status, ink);
 
@@ -561,8 +575,8 @@ void RecoverFilesCard::sync()
     const PickedIds &picked = m_model->picked();
     m_recover->setVisible(!isRestoring && !picked.isEmpty());
     if (!picked.isEmpty())
-        m_recover->setLabel(QStringLiteral("Recover ") + QString::number(picked.size()) + QStringLiteral(" · ") +
-                            formatBytes(m_model->pickedBytes()));
+        m_recover->setLabel(QStringLiteral("Recover ") + QString::number(picked.size()) +
+                            QStringLiteral(" · ") + formatBytes(m_model->pickedBytes()));
     m_recover->setEnabled(!working && !isSearching);
     m_open->setVisible(!isRestoring && recovery::jobState(m_restore) == QLatin1String("done") &&
                        !drives::text(m_restore, QStringLiteral("folder")).isEmpty());
@@ -577,9 +591,10 @@ void RecoverFilesCard::sync()
     } else if (!jobRuns && count == 0 && m_drive &&
                drives::text(*m_drive, QStringLiteral("media")) == QLatin1String("SSD")) {
         note = true;
-        noteText = QStringLiteral("This is an SSD. An SSD erases deleted files within seconds, so files found here "
-                                  "often come back empty. If you lost a file from this drive, try \"Restore earlier "
-                                  "versions\" below first.");
+        noteText =
+            QStringLiteral("This is an SSD. An SSD erases deleted files within seconds, so files found here "
+                           "often come back empty. If you lost a file from this drive, try \"Restore earlier "
+                           "versions\" below first.");
     }
     const bool bar = !note && jobRuns;
     const bool results = !note && !jobRuns && count > 0;
@@ -617,7 +632,8 @@ void RecoverFilesCard::syncResults()
                                              : QStringLiteral("Hide overwritten"));
     const int visible = m_model->visibleCount();
     const bool all = m_model->allVisiblePicked();
-    m_chooseAll->setLabel(all ? QStringLiteral("Clear") : QStringLiteral("Choose all ") + QString::number(visible));
+    m_chooseAll->setLabel(all ? QStringLiteral("Clear")
+                              : QStringLiteral("Choose all ") + QString::number(visible));
     m_chooseAll->setEnabled(visible > 0);
     m_list->setVisible(visible > 0);
     m_nothing->setVisible(visible == 0);

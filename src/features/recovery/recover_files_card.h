@@ -1,8 +1,8 @@
 #pragma once
-// The deleted-files card: searches the chosen drive for deleted files (a quick read of its file list, or a deep
-// read of the whole drive), follows the engine's search and restore jobs while they run, lists what the last
-// search found with its chance of coming back, and copies the picked files into a folder on another drive.
-// Both jobs belong to the engine, so a search started earlier is picked up as soon as the card shows.
+// The deleted-files card: searches the chosen drive for deleted files (a quick read of its file list, or a
+// deep read of the whole drive), follows the engine's search and restore jobs while they run, lists what the
+// last search found with its chance of coming back, and copies the picked files into a folder on another
+// drive. Both jobs belong to the engine, so a search started earlier is picked up as soon as the card shows.
 
 #include "features/recovery/drive_tool.h"
 #include "kit/widgets/feature_card.h"
@@ -44,7 +44,8 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kRetryInterval{3000};
 
-    explicit RecoverFilesCard(EngineClient *client, host::FileSelection *files = nullptr, QWidget *parent = nullptr);
+    explicit RecoverFilesCard(EngineClient *client, host::FileSelection *files = nullptr,
+                              QWidget *parent = nullptr);
     ~RecoverFilesCard() override;
 
     void setDrive(const ChosenDrive &drive) override;
@@ -110,8 +111,8 @@ private:
     QPointer<EngineClient> m_client;
     host::FileSelection *m_files;
     ChosenDrive m_drive;
-    // Every drive the card was handed, by id, the latest map of each: a searched drive that the list no longer
-    // shows may still be mounted.
+    // Every drive the card was handed, by id, the latest map of each: a searched drive that the list no
+    // longer shows may still be mounted.
     QHash<QString, DriveMap> m_seen;
     QJsonObject m_scan;
     QJsonObject m_restore;

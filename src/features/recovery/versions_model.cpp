@@ -144,8 +144,8 @@ QVariant VersionsModel::data(const QModelIndex &index, int role) const
     case cards::PickIdRole:
         return v.id;
     case Qt::AccessibleTextRole:
-        return v.name + QStringLiteral(", ") + subtitle(v) + QStringLiteral(", ") + badge + QStringLiteral(", ") +
-               formatBytes(v.size);
+        return v.name + QStringLiteral(", ") + subtitle(v) + QStringLiteral(", ") + badge +
+               QStringLiteral(", ") + formatBytes(v.size);
     case Qt::ToolTipRole:
         return cards::plainTip(v.name);
     default:

@@ -1,8 +1,8 @@
 #pragma once
-// A long list of things to pick (found files, kept versions): a model and one view that paints its rows in the
-// cards' look, so tens of thousands of entries cost no widget each. A row: a check box in front, a title on one
-// line, a muted subtitle, a small badge in a role colour and a bold trailing value (a size). A press on a row,
-// or Space or Return on the current one, flips its tick through the model (Qt::CheckStateRole).
+// A long list of things to pick (found files, kept versions): a model and one view that paints its rows in
+// the cards' look, so tens of thousands of entries cost no widget each. A row: a check box in front, a title
+// on one line, a muted subtitle, a small badge in a role colour and a bold trailing value (a size). A press
+// on a row, or Space or Return on the current one, flips its tick through the model (Qt::CheckStateRole).
 
 #include "kit/page/card_kit.h"
 
@@ -15,10 +15,10 @@ namespace vantel::cards {
 enum PickRole
 {
     SubtitleRole = Qt::UserRole + 1,
-    BadgeRole,      // the badge text; none when empty
-    BadgeInkRole,   // the badge's Ink, as int
-    TrailingRole,   // the value at the end of the row
-    PickIdRole,     // the entry's id
+    BadgeRole,    // the badge text; none when empty
+    BadgeInkRole, // the badge's Ink, as int
+    TrailingRole, // the value at the end of the row
+    PickIdRole,   // the entry's id
 };
 
 class PickRowDelegate : public QStyledItemDelegate
@@ -29,7 +29,8 @@ public:
     static constexpr int kTrailingWidth = 84;
 
     explicit PickRowDelegate(QObject *parent = nullptr);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
