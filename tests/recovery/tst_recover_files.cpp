@@ -250,6 +250,9 @@ private slots:
         QCOMPARE(r.scanTimes().size(), done);
         QVERIFY(!r.card->follower()->scheduled());
         QCOMPARE(r.card->model()->total(), 12);
+        // Ten rows on show (the overwritten ones hidden): the list stops growing at 440 and scrolls.
+        QCOMPARE(r.card->model()->visibleCount(), 10);
+        QCOMPARE(r.card->list()->height(), 440);
     }
 
     // With the engine down, the card asks again after every failed round (quietly) until one succeeds.
