@@ -329,6 +329,10 @@ QCoro::Task<> RecoveryPage::load()
         answer = co_await client->recoveryDrives();
     } catch (const EngineException &) {
         ok = false; // the last list and the choice stay; the next tick tries again
+    } catch (...) {
+        if (self)
+            m_inFlight = false;
+        throw;
     }
     if (!self)
         co_return;

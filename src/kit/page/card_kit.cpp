@@ -11,6 +11,7 @@
 #include "kit/widgets/vantel_toast.h"
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -389,6 +390,8 @@ void ActionButton::sync()
     const QString shown = m_busy && !m_busyLabel.isEmpty() ? m_busyLabel : m_label;
     if (text() != shown) {
         setText(shown);
+        // Labels may carry outside names ("AT&T"): an ampersand is text, never a keyboard shortcut.
+        setShortcut(QKeySequence());
         updateGeometry();
     }
     if (!shown.isEmpty())
@@ -683,6 +686,49 @@ bool ShownPoll::eventFilter(QObject *watched, QEvent *event)
             stop();
     }
     return QTimer::eventFilter(watched, event);
+}
+
+namespace {
+// Runs its function once, at the next Show of the widget it watches, then goes.
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget *widget, std::function<void()> run) : QObject(widget), m_run(std::move(run))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            auto run = std::move(m_run);
+            deleteLater();
+            if (run)
+                QTimer::singleShot(0, parent(), run);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_run;
+};
+} // namespace
+
+void whenShown(QWidget *widget, std::function<void()> run)
+{
+    if (!widget)
+        return;
+    if (widget->isVisible())
+        run();
+    else
+        new OnShow(widget, std::move(run));
+}
+
+void retryWhenShown(QWidget *widget, std::chrono::milliseconds delay, std::function<void()> run)
+{
+    QPointer<QWidget> guard(widget);
+    QTimer::singleShot(delay, widget, [guard, run = std::move(run)] { whenShown(guard, run); });
 }
 
 QCoro::Task<> needClient(const QPointer<EngineClient> &client)

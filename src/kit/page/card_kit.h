@@ -164,6 +164,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
+// Runs the function now when the widget is on show, else once it next shows (never while it stays hidden).
+void whenShown(QWidget *widget, std::function<void()> run);
+// After the delay, runs the function the next time the widget is on show: a retry that waits while its page is
+// hidden.
+void retryWhenShown(QWidget *widget, std::chrono::milliseconds delay, std::function<void()> run);
+
 class Spinner : public QWidget
 {
     Q_OBJECT

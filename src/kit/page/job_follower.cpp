@@ -84,7 +84,9 @@ QCoro::Task<> JobFollower::readOnce()
     m_inFlight = true;
     ++m_reads;
     try {
-        const QJsonObject job = co_await m_read();
+        // A copy: the follower (and its function) may go while the read is out.
+        const Read read = m_read;
+        const QJsonObject job = co_await read();
         if (!self || generation != m_generation)
             co_return;
         m_inFlight = false;
@@ -101,6 +103,10 @@ QCoro::Task<> JobFollower::readOnce()
             schedule(retryInterval());
         else
             m_following = false;
+    } catch (...) {
+        if (self && generation == m_generation)
+            m_inFlight = false;
+        throw;
     }
 }
 
