@@ -5,6 +5,7 @@
 #include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
 #include "features/settings/settings_page.h"
+#include "features/smarthome/smarthome_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QWidget>
@@ -32,9 +33,10 @@ QWidget *makePage(int index, const PageContext &context)
         return new ThreatsPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
+    case pages::kSmartHome:
+        return new smarthome::SmartHomePage(context.status);
     case pages::kInternet:
     case pages::kPrivacy:
-    case pages::kSmartHome:
     case pages::kCleanup:
     case pages::kPerformance:
     case pages::kRecovery:
