@@ -57,7 +57,8 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("quiet_mode"), false},
                               {QStringLiteral("auto_clean"), false},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
-                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")}};
+                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")},
+                              {QStringLiteral("home_monitor"), true}};
     s->rules << QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},
                             {QStringLiteral("value"), QStringLiteral("/Users/sam/Projects/malware-samples")},
                             {QStringLiteral("scope"), QStringLiteral("all")}}

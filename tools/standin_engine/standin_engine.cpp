@@ -241,6 +241,7 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
         break;
     }
     const Reply reply = forced ? *forced : dispatch(request);
+    delay = std::max(delay, reply.delayMs);
     if (delay <= 0) {
         writeReply(socket, reply);
     } else {
@@ -287,6 +288,7 @@ void Engine::installRoutes()
     installProtectionRoutes(*this);
     installCareRoutes(*this);
     installRecoveryRoutes(*this);
+    installHomeRoutes(*this);
     installNetworkRoutes(*this);
     installPrivacyRoutes(*this);
     installSettingsRoutes(*this);

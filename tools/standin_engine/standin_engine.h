@@ -40,6 +40,7 @@ struct Reply
     QByteArray body;
     bool dropConnection = false;  // close the socket without answering
     bool rawBytes = false;        // write the body alone, no HTTP framing
+    int delayMs = 0;              // written this much later (a long call that the engine answers at its end)
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply empty(int status = 200);
@@ -143,5 +144,6 @@ void installRecoveryRoutes(Engine &engine);
 void installNetworkRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);
 void installSettingsRoutes(Engine &engine);
+void installHomeRoutes(Engine &engine);
 
 } // namespace standin
