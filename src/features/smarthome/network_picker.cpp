@@ -127,9 +127,13 @@ void addHeading(QMenu *menu, const QString &text)
     label->setFont(font);
     label->setWrap(false);
     label->setObjectName(QStringLiteral("pickerHeading"));
-    label->setContentsMargins(16, 8, 16, 4);
+    auto *holder = new QWidget;
+    holder->setFixedHeight(30);
+    auto *box = new QHBoxLayout(holder);
+    box->setContentsMargins(16, 10, 16, 2);
+    box->addWidget(label, 1, Qt::AlignVCenter);
     auto *action = new QWidgetAction(menu);
-    action->setDefaultWidget(label);
+    action->setDefaultWidget(holder);
     action->setEnabled(false);
     action->setText(text.toUpper());
     action->setObjectName(QStringLiteral("pickerHeading"));
@@ -195,17 +199,21 @@ QWidget *pickerRow(const QJsonObject &network, bool selected)
     name->setObjectName(QStringLiteral("pickerName"));
     name->setOneLine();
     name->setTextAndTip(nameOf(network));
-    line->addWidget(name, 3, Qt::AlignVCenter);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    name->setMinimumWidth(40);
+    line->addWidget(name, 0, Qt::AlignVCenter);
     const QString adapter = network.value(QStringLiteral("adapter")).toVariant().toString();
     if (!adapter.isEmpty()) {
         auto *adapterText = new Text(QString(), 12.5, 400, Ink::Muted);
         adapterText->setObjectName(QStringLiteral("pickerAdapter"));
         adapterText->setOneLine();
-        adapterText->setTextAndTip(QStringLiteral("   ") + adapter);
-        line->addWidget(adapterText, 2, Qt::AlignVCenter);
-    } else {
-        line->addStretch(1);
+        adapterText->setTextAndTip(adapter);
+        adapterText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        adapterText->setMinimumWidth(20);
+        line->addSpacing(14);
+        line->addWidget(adapterText, 0, Qt::AlignVCenter);
     }
+    line->addStretch(1);
     if (network.value(QStringLiteral("home")).toBool(false))
         line->addWidget(Pill::badge(QStringLiteral("My network"), Ink::Brand), 0, Qt::AlignVCenter);
     line->addWidget(connected ? Pill::badge(QStringLiteral("Connected"), Ink::Success)

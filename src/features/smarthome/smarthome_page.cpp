@@ -760,9 +760,12 @@ QWidget *SmartHomePage::deviceRow(const QJsonObject &device)
     name->setTextAndTip(text(device, "name"));
     name->setObjectName(QStringLiteral("homeDeviceName"));
     m_deviceNames << text(device, "name");
-    top->addWidget(name, 1);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    name->setMinimumWidth(40);
+    top->addWidget(name);
     if (flag(device, "new"))
         top->addWidget(Pill::chip(QStringLiteral("NEW"), Ink::Accent), 0, Qt::AlignVCenter);
+    top->addStretch(1);
     column->addLayout(top);
     auto *ip = new Text(text(device, "ip"), 12.5, 400, Ink::Muted);
     ip->setWrap(false);

@@ -123,13 +123,13 @@ QWidget *networkRow(const QJsonObject &entry, bool mine, const std::optional<QSt
     name->setObjectName(QStringLiteral("wifiNetworkName"));
     texts->addWidget(name);
     auto *sub = new QHBoxLayout;
-    sub->setSpacing(0);
+    sub->setSpacing(5);
     const QString band = entry.value(QStringLiteral("band")).toVariant().toString();
     auto *bandText = new Text(band, 12.5, 400, is24(band) ? Ink::Warning : Ink::Accent);
     bandText->setWrap(false);
     sub->addWidget(bandText);
-    auto *channel = new Text(QStringLiteral("  ·  Channel ") + QString::number(channelOf(entry)) +
-                                 QStringLiteral("  ·  "),
+    auto *channel = new Text(QStringLiteral("·  Channel ") + QString::number(channelOf(entry)) +
+                                 QStringLiteral("  ·"),
                              12.5, 400, Ink::Muted);
     channel->setWrap(false);
     sub->addWidget(channel);
