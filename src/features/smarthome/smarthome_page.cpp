@@ -261,7 +261,8 @@ QCoro::Task<> SmartHomePage::load()
         std::optional<QString> argument;
         if (looked && !(currentId && *looked == *currentId))
             argument = looked;
-        QJsonObject devices = co_await client->homeDevices(argument);
+        QCoro::Task<QJsonObject> devicesTask = client->homeDevices(argument);
+        QJsonObject devices = co_await std::move(devicesTask);
         if (!self)
             co_return;
         m_wifi = std::move(wifi);
@@ -294,6 +295,18 @@ QCoro::Task<> SmartHomePage::load()
     }
 }
 
+// Runs one action through the runner. The action and its task are named before they are awaited: g++ 12 may
+// destroy a temporary of a co_await expression twice.
+QCoro::Task<> SmartHomePage::runAction(ActionRunner::ActionWithOutcome action, QString key, QString doneText)
+{
+    ActionOptions options;
+    options.key = std::move(key);
+    options.exclusive = false;
+    options.doneText = std::move(doneText);
+    QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
+    co_await std::move(task);
+}
+
 QCoro::Task<> SmartHomePage::select(QString id)
 {
     QPointer<SmartHomePage> self(this);
@@ -304,27 +317,27 @@ QCoro::Task<> SmartHomePage::select(QString id)
     sync();
     if (!client)
         co_return;
-    ActionOptions options;
-    options.key = QStringLiteral("select") + QString::number(++m_selects);
-    options.exclusive = false;
-    co_await m_runner->run(
-        [self, client, id, choice]() -> QCoro::Task<> {
-            std::optional<QString> argument;
-            if (!(self && self->m_currentId && *self->m_currentId == id))
-                argument = id;
-            try {
-                QJsonObject devices = co_await client->homeDevices(argument);
-                // Only the answer for the network still chosen is kept.
-                if (self && choice == self->m_choice && self->m_selectedId == id) {
-                    self->m_devices = std::move(devices);
-                    self->sync();
-                }
-            } catch (const EngineException &) {
-                if (self)
-                    throw;
+    ActionRunner::ActionWithOutcome action = [self, client, id, choice]() -> QCoro::Task<ActionRunner::Outcome> {
+        std::optional<QString> argument;
+        if (!(self && self->m_currentId && *self->m_currentId == id))
+            argument = id;
+        try {
+            QCoro::Task<QJsonObject> call = client->homeDevices(argument);
+            QJsonObject devices = co_await std::move(call);
+            // Only the answer for the network still chosen is kept.
+            if (self && choice == self->m_choice && self->m_selectedId == id) {
+                self->m_devices = std::move(devices);
+                self->sync();
             }
-        },
-        options);
+        } catch (const EngineException &) {
+            // Only a page still on screen reports the failure.
+            if (self)
+                throw;
+        }
+        co_return ActionRunner::Outcome{};
+    };
+    QCoro::Task<> task = runAction(std::move(action), QStringLiteral("select") + QString::number(++m_selects));
+    co_await std::move(task);
 }
 
 QCoro::Task<> SmartHomePage::scan()
@@ -334,25 +347,20 @@ QCoro::Task<> SmartHomePage::scan()
     if (!client)
         co_return;
     const quint64 choice = m_choice;
-    ActionOptions options;
-    options.key = QStringLiteral("scan");
-    options.exclusive = false;
-    co_await m_runner->runWithOutcome(
-        [self, client, choice]() -> QCoro::Task<ActionRunner::Outcome> {
-            QJsonObject answer = co_await client->homeScan();
-            const int found = int(answer.value(QStringLiteral("result"))
-                                      .toObject()
-                                      .value(QStringLiteral("devices"))
-                                      .toArray()
-                                      .size());
-            // A scan that ends after the user chose another network still reports, but shows nothing there.
-            if (self && choice == self->m_choice)
-                self->m_devices = std::move(answer);
-            co_return ActionRunner::Outcome{QStringLiteral("Found ") + QString::number(found) +
-                                                QStringLiteral(" devices on your home network."),
-                                            std::nullopt};
-        },
-        options);
+    ActionRunner::ActionWithOutcome action = [self, client, choice]() -> QCoro::Task<ActionRunner::Outcome> {
+        QCoro::Task<QJsonObject> call = client->homeScan();
+        QJsonObject answer = co_await std::move(call);
+        const int found = int(
+            answer.value(QStringLiteral("result")).toObject().value(QStringLiteral("devices")).toArray().size());
+        // A scan that ends after the user chose another network still reports, but shows nothing there.
+        if (self && choice == self->m_choice)
+            self->m_devices = std::move(answer);
+        co_return ActionRunner::Outcome{QStringLiteral("Found ") + QString::number(found) +
+                                            QStringLiteral(" devices on your home network."),
+                                        std::nullopt};
+    };
+    QCoro::Task<> task = runAction(std::move(action), QStringLiteral("scan"));
+    co_await std::move(task);
 }
 
 QCoro::Task<> SmartHomePage::approve()
@@ -362,28 +370,30 @@ QCoro::Task<> SmartHomePage::approve()
     if (!client || !m_selectedId)
         co_return;
     const QString id = *m_selectedId;
-    ActionOptions options;
-    options.key = QStringLiteral("approve");
-    options.exclusive = false;
     const cards::ToastTarget toasts(this);
-    co_await m_runner->run(
-        [self, client, id, toasts]() -> QCoro::Task<> {
-            co_await client->approveHomeNetwork(id);
-            if (!self)
-                co_return;
-            co_await self->load();
-            if (!self)
-                co_return;
-            if (self->onSelected()) {
-                co_await self->scan();
-                co_return;
-            }
-            const std::optional<QJsonObject> network = self->selectedNet();
-            const QString name = network ? self->networkName(*network) : id;
-            toasts.success(QStringLiteral("Vantel will check its devices next time you connect to it."),
-                           name + QStringLiteral(" is marked as your network"));
-        },
-        options);
+    ActionRunner::ActionWithOutcome action = [self, client, id, toasts]() -> QCoro::Task<ActionRunner::Outcome> {
+        QCoro::Task<QJsonValue> call = client->approveHomeNetwork(id);
+        co_await std::move(call);
+        if (!self)
+            co_return ActionRunner::Outcome{};
+        QCoro::Task<> reload = self->load();
+        co_await std::move(reload);
+        if (!self)
+            co_return ActionRunner::Outcome{};
+        if (self->onSelected()) {
+            // The scan shows its own outcome.
+            QCoro::Task<> scanning = self->scan();
+            co_await std::move(scanning);
+            co_return ActionRunner::Outcome{};
+        }
+        const std::optional<QJsonObject> network = self->selectedNet();
+        const QString name = network ? self->networkName(*network) : id;
+        toasts.success(QStringLiteral("Vantel will check its devices next time you connect to it."),
+                       name + QStringLiteral(" is marked as your network"));
+        co_return ActionRunner::Outcome{};
+    };
+    QCoro::Task<> task = runAction(std::move(action), QStringLiteral("approve"));
+    co_await std::move(task);
 }
 
 QCoro::Task<> SmartHomePage::forget()
@@ -394,30 +404,34 @@ QCoro::Task<> SmartHomePage::forget()
     const QString id = *m_selectedId;
     const std::optional<QJsonObject> network = selectedNet();
     const QString name = network ? networkName(*network) : id;
-    const bool yes = co_await cards::ConfirmDialog::ask(
+    QCoro::Task<bool> asking = cards::ConfirmDialog::ask(
         this, QStringLiteral("Stop watching ") + name + QStringLiteral("?"),
         QStringLiteral("Vantel will stop looking for devices on this network and forget the ones it has seen. You "
                        "can turn it back on any time."),
         QStringLiteral("Stop watching"));
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     QPointer<EngineClient> client = engine();
     if (!client)
         co_return;
-    ActionOptions options;
-    options.key = QStringLiteral("forget");
-    options.exclusive = false;
-    options.doneText = QStringLiteral("Vantel no longer watches ") + name + QStringLiteral(".");
-    co_await m_runner->run(
-        [self, client, id]() -> QCoro::Task<> {
-            const bool wasCurrent = self && self->m_currentId == id;
-            co_await client->forgetHomeNetwork(id);
-            if (wasCurrent)
-                co_await client->homeScan();
-            if (self)
-                co_await self->load();
-        },
-        options);
+    ActionRunner::ActionWithOutcome action = [self, client, id]() -> QCoro::Task<ActionRunner::Outcome> {
+        const bool wasCurrent = self && self->m_currentId == id;
+        QCoro::Task<QJsonValue> call = client->forgetHomeNetwork(id);
+        co_await std::move(call);
+        if (wasCurrent) {
+            QCoro::Task<QJsonObject> rescan = client->homeScan();
+            co_await std::move(rescan);
+        }
+        if (self) {
+            QCoro::Task<> reload = self->load();
+            co_await std::move(reload);
+        }
+        co_return ActionRunner::Outcome{};
+    };
+    QCoro::Task<> task = runAction(std::move(action), QStringLiteral("forget"),
+                                   QStringLiteral("Vantel no longer watches ") + name + QStringLiteral("."));
+    co_await std::move(task);
 }
 
 QCoro::Task<> SmartHomePage::setMonitor(bool value)
@@ -426,22 +440,22 @@ QCoro::Task<> SmartHomePage::setMonitor(bool value)
     QPointer<EngineClient> client = engine();
     if (!client)
         co_return;
-    ActionOptions options;
-    options.key = QStringLiteral("monitor");
-    options.exclusive = false;
-    options.doneText = value ? QStringLiteral("Home network monitor on. You will hear about new devices.")
-                             : QStringLiteral("Home network monitor off.");
-    co_await m_runner->run(
-        [self, client, value]() -> QCoro::Task<> {
-            QJsonObject change;
-            change.insert(QStringLiteral("home_monitor"), value);
-            co_await client->saveSettings(change);
-            if (self) {
-                self->m_homeMonitor = value;
-                self->sync();
-            }
-        },
-        options);
+    ActionRunner::ActionWithOutcome action = [self, client, value]() -> QCoro::Task<ActionRunner::Outcome> {
+        QJsonObject change;
+        change.insert(QStringLiteral("home_monitor"), value);
+        QCoro::Task<QJsonObject> call = client->saveSettings(change);
+        co_await std::move(call);
+        if (self) {
+            self->m_homeMonitor = value;
+            self->sync();
+        }
+        co_return ActionRunner::Outcome{};
+    };
+    QCoro::Task<> task =
+        runAction(std::move(action), QStringLiteral("monitor"),
+                  value ? QStringLiteral("Home network monitor on. You will hear about new devices.")
+                        : QStringLiteral("Home network monitor off."));
+    co_await std::move(task);
 }
 
 QCoro::Task<> SmartHomePage::rescanWifi()
@@ -450,22 +464,21 @@ QCoro::Task<> SmartHomePage::rescanWifi()
     QPointer<EngineClient> client = engine();
     if (!client)
         co_return;
-    ActionOptions options;
-    options.key = QStringLiteral("wifi");
-    options.exclusive = false;
-    co_await m_runner->run(
-        [self, client]() -> QCoro::Task<> {
-            try {
-                QJsonObject wifi = co_await client->homeWifi();
-                if (self)
-                    self->m_wifi = std::move(wifi);
-            } catch (const EngineException &) {
-                // Only a page still on screen reports the failure.
-                if (self)
-                    throw;
-            }
-        },
-        options);
+    ActionRunner::ActionWithOutcome action = [self, client]() -> QCoro::Task<ActionRunner::Outcome> {
+        try {
+            QCoro::Task<QJsonObject> call = client->homeWifi();
+            QJsonObject wifi = co_await std::move(call);
+            if (self)
+                self->m_wifi = std::move(wifi);
+        } catch (const EngineException &) {
+            // Only a page still on screen reports the failure.
+            if (self)
+                throw;
+        }
+        co_return ActionRunner::Outcome{};
+    };
+    QCoro::Task<> task = runAction(std::move(action), QStringLiteral("wifi"));
+    co_await std::move(task);
 }
 
 void SmartHomePage::toggleIssue(const QString &key)
@@ -822,7 +835,14 @@ QWidget *SmartHomePage::issuePanel(const QJsonObject &device, const QJsonObject 
         auto *open = new ActionButton(
             flag(device, "router") ? QStringLiteral("Open router settings") : QStringLiteral("Open its settings"),
             QStringLiteral("open_in_new"), ActionButton::Style::Text,
-            [adminUrl] { runInBackground([](QString url) -> QCoro::Task<> { co_await openUrl(url); }(adminUrl), kPlace); });
+            [adminUrl] {
+                runInBackground(
+                    [](QString url) -> QCoro::Task<> {
+                        QCoro::Task<bool> opening = openUrl(url);
+                        co_await std::move(opening);
+                    }(adminUrl),
+                    kPlace);
+            });
         open->setObjectName(QStringLiteral("issueSettings"));
         open->setToolTip(cards::plainTip(adminUrl));
         flow->addWidget(open);

@@ -5,6 +5,8 @@
 // its four answers when it is made, retries every 3 s until that first load succeeds, polls every 4 s while
 // the engine is still looking for devices and reloads after the actions that change the engine's view.
 
+#include "kit/page/action_runner.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -15,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -28,7 +31,6 @@ class StatusController;
 class VantelSwitch;
 namespace cards {
 class ActionButton;
-class ActionRunner;
 class Spinner;
 class Text;
 } // namespace cards
@@ -123,6 +125,8 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> runAction(std::function<QCoro::Task<cards::ActionRunner::Outcome>()> action, QString key,
+                            QString doneText = {});
     EngineClient *engine() const;
     MonitorCard cardKindNow() const;
     std::optional<QJsonObject> result() const;
