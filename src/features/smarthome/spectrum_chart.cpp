@@ -35,6 +35,8 @@ struct Fonts
     QFont tipTitle = AppTheme::body(12.5, 700);
     QFont tipLevel = AppTheme::body(11.5, 700);
     QFont tipLine = AppTheme::body(11.5, 500);
+    QFontMetricsF peakNameMetrics{peakName};
+    QFontMetricsF peakMineMetrics{peakMine};
 };
 
 const Fonts &fonts()
@@ -57,6 +59,76 @@ void drawText(QPainter &p, const QString &text, QPointF at, const QFont &font, c
     p.setFont(font);
     p.setPen(colour);
     p.drawText(QPointF(x, at.y() - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent()), text);
+}
+
+// The glow of the own hill: its outline widened and blurred. The blurred picture is made once for the fully grown
+// hill (at half resolution: a sigma of 4 px is smooth enough for that) and, while the hill grows, stretched from
+// the floor to the hill's height, so that a frame of the grow animation stays cheap.
+struct GlowPicture
+{
+    QString key;
+    QImage image;
+    QRectF box;  // where the picture goes for the fully grown hill
+    double peak; // the fully grown hill's top
+};
+
+void drawGlow(QPainter &p, const SpectrumGeometry &geo, const QJsonObject &entry, double grow, const QColor &colour)
+{
+    constexpr double kWidth = 6, kSigma = 4;
+    static GlowPicture cache;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPainterPath full = geo.hill(entry, 1);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(geo.plotWidth())
+                            .arg(geo.plotHeight())
+                            .arg(ratio)
+                            .arg(colour.rgba())
+                            .arg(full.boundingRect().left())
+                            .arg(full.boundingRect().top()) +
+                        QString::number(full.boundingRect().width());
+    if (cache.key != key) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(kWidth);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        const QPainterPath stroke = stroker.createStroke(full);
+        const double scale = 0.5 * ratio;
+        const double spread = kSigma * 3;
+        const QRectF box = stroke.boundingRect().adjusted(-spread, -spread, spread, spread);
+        const QSize pixels(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale)));
+        if (pixels.isEmpty())
+            return;
+        QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter m(&mask);
+            m.setRenderHint(QPainter::Antialiasing);
+            m.scale(scale, scale);
+            m.translate(-box.topLeft());
+            m.fillPath(stroke, colour);
+        }
+        cache = GlowPicture{key, paint::gaussianBlur(mask, kSigma * scale),
+                            QRectF(box.topLeft(), QSizeF(pixels) / scale), full.boundingRect().top()};
+    }
+    const double floor = geo.floor();
+    const double height = floor - cache.peak;
+    const double stretch = height > 0 ? (floor - geo.hill(entry, grow).boundingRect().top()) / height : 1;
+    if (stretch <= 0.001)
+        return;
+    const QRectF target(QPointF(cache.box.left(), floor - (floor - cache.box.top()) * stretch),
+                        QPointF(cache.box.right(), floor + (cache.box.bottom() - floor) * stretch));
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, cache.image);
+    p.restore();
+}
+
+// drawText with the font's measures at hand (the peak labels, drawn on every frame).
+void drawMeasured(QPainter &p, const QString &text, QPointF at, const QFont &font, const QFontMetricsF &metrics,
+                  const QColor &colour)
+{
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QPointF(at.x(), at.y() - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent()), text);
 }
 
 double lineHeight(const QFont &font, double factor)
@@ -118,19 +190,38 @@ SpectrumScene sceneFor(const QList<QJsonObject> &networks, const QString &band, 
     return scene;
 }
 
-std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const SpectrumScene &scene,
-                                         const SpectrumPalette &palette)
+// The still part of the chart: the signal-level bands, the axes, the channel ticks and the best channel. Kept
+// while the size, the span, the marked channels and the colours stay the same.
+QImage background(QPainter &painter, QSizeF size, const SpectrumScene &scene, std::optional<int> own,
+                  const SpectrumPalette &palette)
 {
+    static QString cachedKey;
+    static QImage cached;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2@%3|%4-%5|%6|%7|%8|%9")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(scene.span.first)
+                            .arg(scene.span.last)
+                            .arg(scene.best.value_or(-999))
+                            .arg(own.value_or(-999))
+                            .arg(palette.text.rgba())
+                            .arg(palette.roles.success.rgba());
+    if (key == cachedKey)
+        return cached;
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
     const Fonts &f = fonts();
     const SpectrumGeometry geo(size, scene.span, scene.twoFour, scene.quality);
     const double left = SpectrumGeometry::kLeft;
     const double right = left + geo.plotWidth();
     const double top = SpectrumGeometry::kTop;
     const double floor = geo.floor();
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
     // The signal-level bands, strongest at the top.
     const QList<LevelBand> &bands = levelBands();
     for (int i = 0; i < bands.size(); ++i) {
@@ -153,7 +244,6 @@ std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const Spectru
     p.drawLine(QPointF(left, top), QPointF(left, floor));
 
     // The channel ticks.
-    const std::optional<int> own = ownChannel(scene.drawn);
     for (int channel : ticks(scene.span, scene.twoFour)) {
         const double x = geo.x(channel);
         p.setPen(QPen(palette.axis, 1.2));
@@ -183,6 +273,82 @@ std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const Spectru
         p.drawLine(QPointF(x, top), QPointF(x, floor));
     }
 
+    p.end();
+    cachedKey = key;
+    cached = image;
+    return cached;
+}
+
+// The peak labels of the networks whose channel lies within the span. Kept while the networks, the size, the
+// span and the colours stay the same.
+QImage peakLabels(QPainter &painter, QSizeF size, const SpectrumScene &scene, const QList<QJsonObject> &ordered,
+                  const QList<HillStyle> &styles, const SpectrumPalette &palette)
+{
+    static QList<QJsonObject> cachedNetworks;
+    static QString cachedKey;
+    static QImage cached;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2@%3|%4-%5|%6|%7|%8|%9")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(scene.span.first)
+                            .arg(scene.span.last)
+                            .arg(scene.quality.value_or(QString()))
+                            .arg(palette.own.rgba())
+                            .arg(palette.surface.rgba())
+                            .arg(palette.neighbours.value(0).rgba());
+    if (key == cachedKey && ordered == cachedNetworks)
+        return cached;
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const Fonts &f = fonts();
+    const SpectrumGeometry geo(size, scene.span, scene.twoFour, scene.quality);
+    for (int i = 0; i < ordered.size(); ++i) {
+        const QJsonObject &entry = ordered.at(i);
+        const int channel = channelOf(entry);
+        if (channel < scene.span.first || channel > scene.span.last)
+            continue;
+        const bool mine = isMine(entry);
+        const QString name = networkName(entry);
+        const QString suffix = mine ? QStringLiteral("  ·  Your network") : QString();
+        const double nameWidth = f.peakNameMetrics.horizontalAdvance(name);
+        const double width = nameWidth + (mine ? f.peakMineMetrics.horizontalAdvance(suffix) : 0);
+        const double height = lineHeight(f.peakName, 1.2);
+        const QRectF pill = geo.labelPill(entry, QSizeF(width, height));
+        p.setPen(Qt::NoPen);
+        p.setBrush(mine ? palette.own : kit::faded(palette.surface, 0.92));
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        const QColor ink = mine ? QColor(Qt::white) : palette.colourOf(styles.at(i));
+        const double middle = pill.top() + 4 + height / 2;
+        drawMeasured(p, name, QPointF(pill.left() + 8, middle), f.peakName, f.peakNameMetrics, ink);
+        if (mine)
+            drawMeasured(p, suffix, QPointF(pill.left() + 8 + nameWidth, middle), f.peakMine, f.peakMineMetrics, ink);
+    }
+    p.end();
+    cachedKey = key;
+    cachedNetworks = ordered;
+    cached = image;
+    return cached;
+}
+
+std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const SpectrumScene &scene,
+                                         const SpectrumPalette &palette)
+{
+    const Fonts &f = fonts();
+    const SpectrumGeometry geo(size, scene.span, scene.twoFour, scene.quality);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // The bands, axes, ticks and best channel change only with the span: drawn once into a picture.
+    const std::optional<int> own = ownChannel(scene.drawn);
+    p.drawImage(QPointF(0, 0), background(p, size, scene, own, palette));
+
     // The hills, weakest first, the own network on top.
     const QList<QJsonObject> ordered = paintOrder(scene.drawn);
     const QList<HillStyle> styles = hillStyles(ordered);
@@ -201,13 +367,12 @@ std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const Spectru
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
         gradient.setColorAt(0, kit::faded(colour, mine ? 0.42 : 0.26));
         gradient.setColorAt(1, kit::faded(colour, 0.02));
+        // The fill's edge lies under the antialiased outline: filled without antialiasing, which is much cheaper.
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(hill, gradient);
-        if (mine && bounds.height() > 0.5) {
-            QPainterPathStroker stroker;
-            stroker.setWidth(6);
-            stroker.setJoinStyle(Qt::RoundJoin);
-            paint::fillBlurred(p, stroker.createStroke(hill), kit::faded(colour, 0.35), 4);
-        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (mine && bounds.height() > 0.5)
+            drawGlow(p, geo, entry, scene.grow, kit::faded(colour, 0.35));
         p.setPen(QPen(colour, mine ? 2.6 : 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawPath(hill);
@@ -218,30 +383,10 @@ std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const Spectru
     }
     p.restore();
 
-    // The peak labels, once the hills have nearly grown.
-    if (scene.grow > 0.85) {
-        for (int i = 0; i < ordered.size(); ++i) {
-            const QJsonObject &entry = ordered.at(i);
-            const int channel = channelOf(entry);
-            if (channel < scene.span.first || channel > scene.span.last)
-                continue;
-            const bool mine = isMine(entry);
-            const QString name = networkName(entry);
-            const QString suffix = mine ? QStringLiteral("  ·  Your network") : QString();
-            const double nameWidth = QFontMetricsF(f.peakName).horizontalAdvance(name);
-            const double width = nameWidth + (mine ? QFontMetricsF(f.peakMine).horizontalAdvance(suffix) : 0);
-            const double height = lineHeight(f.peakName, 1.2);
-            const QRectF pill = geo.labelPill(entry, QSizeF(width, height));
-            p.setPen(Qt::NoPen);
-            p.setBrush(mine ? palette.own : kit::faded(palette.surface, 0.92));
-            p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            const QColor ink = mine ? QColor(Qt::white) : palette.colourOf(styles.at(i));
-            const double middle = pill.top() + 4 + height / 2;
-            drawText(p, name, QPointF(pill.left() + 8, middle), f.peakName, ink, Qt::AlignLeft);
-            if (mine)
-                drawText(p, suffix, QPointF(pill.left() + 8 + nameWidth, middle), f.peakMine, ink, Qt::AlignLeft);
-        }
-    }
+    // The peak labels, once the hills have nearly grown. They sit at the fully grown peaks, so they stay put
+    // while the hills finish growing: drawn once into a picture.
+    if (scene.grow > 0.85)
+        p.drawImage(QPointF(0, 0), peakLabels(p, size, scene, ordered, styles, palette));
 
     // The tooltip of the hill under the pointer.
     if (scene.hover && hovered) {
