@@ -217,7 +217,14 @@ void installHomeRoutes(Engine &engine)
 
     engine.route("GET", QStringLiteral("/home/wifi"), [s](const Request &) { return Reply::json(s->wifi); });
     engine.route("GET", QStringLiteral("/home/networks"), [s](const Request &) {
-        QJsonObject answer{{QStringLiteral("networks"), arrayOf(s->networks)},
+        // The network this computer is on is the connected one.
+        QJsonArray networks;
+        for (QJsonObject n : s->networks) {
+            if (n.value(QStringLiteral("kind")).toString() != QLatin1String("wired"))
+                n.insert(QStringLiteral("connected"), n.value(QStringLiteral("id")).toString() == s->current);
+            networks.append(n);
+        }
+        QJsonObject answer{{QStringLiteral("networks"), networks},
                            {QStringLiteral("wifi_name"), s->wifiName}};
         if (!s->current.isEmpty())
             answer.insert(QStringLiteral("current"), s->current);
