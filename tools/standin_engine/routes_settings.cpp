@@ -56,6 +56,8 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("guard_auto_block"), true},
                               {QStringLiteral("quiet_mode"), false},
                               {QStringLiteral("auto_clean"), false},
+                              {QStringLiteral("remote_access_alarm"), true},
+                              {QStringLiteral("camera_mic_alerts"), true},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
                               {QStringLiteral("taskbar_pet"), QStringLiteral("working")},
                               {QStringLiteral("home_monitor"), true}};
@@ -83,6 +85,7 @@ std::shared_ptr<SettingsState> fixture()
 void mirror(Engine &engine, const SettingsState &s)
 {
     engine.status().insert(QStringLiteral("usb_autoscan"), s.settings.value(QStringLiteral("usb_autoscan")));
+    engine.status().insert(QStringLiteral("quiet_mode"), s.settings.value(QStringLiteral("quiet_mode")));
     setStatusPart(engine, QStringLiteral("web"), QStringLiteral("enabled"),
                   s.settings.value(QStringLiteral("web_protection")));
 }

@@ -355,9 +355,9 @@ QCoro::Task<> SmartHomePage::scan()
         // A scan that ends after the user chose another network still reports, but shows nothing there.
         if (self && choice == self->m_choice)
             self->m_devices = std::move(answer);
-        co_return ActionRunner::Outcome{QStringLiteral("Found ") + QString::number(found) +
-                                            QStringLiteral(" devices on your home network."),
-                                        std::nullopt};
+        ActionRunner::Outcome outcome;
+        outcome.doneText = QStringLiteral("Found ") + QString::number(found) + QStringLiteral(" devices on your home network.");
+        co_return outcome;
     };
     QCoro::Task<> task = runAction(std::move(action), QStringLiteral("scan"));
     co_await std::move(task);
