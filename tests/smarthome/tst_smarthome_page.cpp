@@ -12,6 +12,7 @@
 #include "features/smarthome/wifi_analyzer.h"
 #include "kit/widgets/feature_card.h"
 #include "kit/widgets/motion.h"
+#include "kit/widgets/permissions_panel.h"
 #include "kit/widgets/vantel_switch.h"
 #include "test_support.h"
 
@@ -389,10 +390,15 @@ private slots:
 
     void locationRowWhenTheNameIsWithheld()
     {
-        Fixture x({{"wifi_name", QJsonObject{{"withheld", true}}}});
+        Fixture x({{"wifi_name", QJsonObject{{"withheld", true}}},
+                   {"wifi", QJsonObject{{"connected", true}, {"needs_location", true}}}});
         QTRY_VERIFY(x.loaded());
         QVERIFY(x.page->needsLocation());
         QVERIFY(x.page->locationPanel());
+        // The analyzer asks for the same permission, through the page's engine client.
+        QCOMPARE(x.page->analyzer()->variant(), WifiAnalyzer::Variant::Location);
+        QVERIFY(x.page->analyzer()->permissions());
+        QTRY_VERIFY(x.page->analyzer()->permissions()->rows().has_value());
     }
 };
 

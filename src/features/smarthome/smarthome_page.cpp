@@ -171,7 +171,7 @@ SmartHomePage::SmartHomePage(StatusController *status, QWidget *parent)
     m_cardHolder = new QVBoxLayout(holder);
     m_cardHolder->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(holder);
-    m_analyzer = new WifiAnalyzer(nullptr, [this] { runInBackground(rescanWifi(), kPlace); });
+    m_analyzer = new WifiAnalyzer(engine(), [this] { runInBackground(rescanWifi(), kPlace); });
     m_column->addWidget(m_analyzer);
     m_column->addStretch(1);
     m_scroll->setWidget(content);
