@@ -6,7 +6,7 @@
 #include "features/smarthome/spectrum_chart.h"
 #include "features/smarthome/wifi_analyzer.h"
 #include "kit/page/card_kit.h"
-#include "kit/page/choice_pills.h"
+#include "kit/page/segmented_choice.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/feature_card.h"
 #include "kit/widgets/motion.h"
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(analyzer.chart()->span(), (Span{32, 68}));
         QVERIFY(analyzer.chart()->scene().best.has_value());
         // The other band: no recommended channel, its own sentence and the 2.4 GHz note.
-        analyzer.bandSwitch()->pills().at(0)->click();
+        analyzer.bandSwitch()->segments().at(0)->click();
         QCOMPARE(analyzer.shownBand(), QStringLiteral("2.4 GHz"));
         QCOMPARE(analyzer.verdictText(), QStringLiteral("21 networks on 2.4 GHz are in range. Your Wi-Fi uses 5 GHz, "
                                                         "so they don't slow it down."));

@@ -1,7 +1,7 @@
 #include "features/smarthome/network_picker.h"
 
-#include "features/smarthome/home_widgets.h"
 #include "kit/page/card_kit.h"
+#include "kit/page/chip.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/kit_paint.h"
@@ -29,6 +29,18 @@ QString nameOf(const QJsonObject &network)
 QString idOf(const QJsonObject &network)
 {
     return network.value(QStringLiteral("id")).toVariant().toString();
+}
+
+// The badges of a row: semi-bold 11.5 px on the ink at 14 %.
+cards::Chip *badge(const QString &text, Ink ink)
+{
+    cards::ChipLook look;
+    look.textSize = 11.5;
+    look.weight = 600;
+    look.padX = 9;
+    look.padY = 3;
+    look.fill = 0.14;
+    return new cards::Chip(text, ink, {}, look);
 }
 
 // A rounded box in the glass colour that acts as a button and holds other widgets.
@@ -215,9 +227,9 @@ QWidget *pickerRow(const QJsonObject &network, bool selected)
     }
     line->addStretch(1);
     if (network.value(QStringLiteral("home")).toBool(false))
-        line->addWidget(Pill::badge(QStringLiteral("My network"), Ink::Brand), 0, Qt::AlignVCenter);
-    line->addWidget(connected ? Pill::badge(QStringLiteral("Connected"), Ink::Success)
-                              : Pill::badge(QStringLiteral("Not connected"), Ink::Muted),
+        line->addWidget(badge(QStringLiteral("My network"), Ink::Brand), 0, Qt::AlignVCenter);
+    line->addWidget(connected ? badge(QStringLiteral("Connected"), Ink::Success)
+                              : badge(QStringLiteral("Not connected"), Ink::Muted),
                     0, Qt::AlignVCenter);
     row->setAccessibleName(nameOf(network));
     return row;

@@ -5,11 +5,12 @@
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
 #include "core/platform/open_links.h"
-#include "features/smarthome/home_widgets.h"
 #include "features/smarthome/network_picker.h"
 #include "features/smarthome/wifi_analyzer.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
+#include "kit/page/chip.h"
+#include "kit/page/fill_panel.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/feature_card.h"
@@ -111,6 +112,18 @@ protected:
 private:
     int m_number;
 };
+
+// The small chips of the page ("NEW", "2 new"): extra-bold 10.5 px on the ink at 15 %.
+cards::Chip *chip(const QString &text, Ink ink)
+{
+    cards::ChipLook look;
+    look.textSize = 10.5;
+    look.weight = 800;
+    look.padX = 8;
+    look.padY = 3;
+    look.fill = 0.15;
+    return new cards::Chip(text, ink, {}, look);
+}
 
 QHBoxLayout *row(int spacing)
 {
@@ -688,7 +701,7 @@ void SmartHomePage::buildMonitorCard()
         options.actions.append(m_scanButton);
         if (fresh > 0) {
             m_newChip = QString::number(fresh) + QStringLiteral(" new");
-            options.actions.append(Pill::chip(m_newChip, Ink::Accent));
+            options.actions.append(chip(m_newChip, Ink::Accent));
         }
         if (res && res->contains(QStringLiteral("scanned_at"))) {
             m_lastScan = new Text(QStringLiteral("Last scan ") + ago(cards::engineTime(text(*res, "scanned_at"))),
@@ -727,7 +740,7 @@ QWidget *SmartHomePage::liveBody(const QList<QJsonObject> &devices)
 
 QWidget *SmartHomePage::consentPanel(const QJsonObject &network)
 {
-    auto *panel = new FillPanel(16, FillPanel::tint(Ink::Brand, 0.08));
+    auto *panel = new cards::FillPanel(16, cards::FillPanel::tint(Ink::Brand, 0.08));
     panel->setObjectName(QStringLiteral("homeConsent"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 18, 20, 18);
@@ -777,7 +790,7 @@ QWidget *SmartHomePage::deviceRow(const QJsonObject &device)
     name->setMinimumWidth(40);
     top->addWidget(name);
     if (flag(device, "new"))
-        top->addWidget(Pill::chip(QStringLiteral("NEW"), Ink::Accent), 0, Qt::AlignVCenter);
+        top->addWidget(chip(QStringLiteral("NEW"), Ink::Accent), 0, Qt::AlignVCenter);
     top->addStretch(1);
     column->addLayout(top);
     auto *ip = new Text(text(device, "ip"), 12.5, 400, Ink::Muted);
@@ -795,7 +808,7 @@ QWidget *SmartHomePage::issuePanel(const QJsonObject &device, const QJsonObject 
 {
     const QString key = text(device, "ip") + QStringLiteral(":") + text(issue, "port");
     const bool expanded = m_expanded.contains(key);
-    auto *panel = new FillPanel(12, FillPanel::tint(Ink::Warning, 0.08));
+    auto *panel = new cards::FillPanel(12, cards::FillPanel::tint(Ink::Warning, 0.08));
     panel->setObjectName(QStringLiteral("homeIssue"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 10, 12, 10);

@@ -1,11 +1,11 @@
 #include "features/smarthome/wifi_analyzer.h"
 
 #include "core/engine/engine_client.h"
-#include "features/smarthome/home_widgets.h"
 #include "features/smarthome/spectrum_chart.h"
 #include "features/smarthome/spectrum_model.h"
 #include "kit/page/card_kit.h"
-#include "kit/page/choice_pills.h"
+#include "kit/page/fill_panel.h"
+#include "kit/page/segmented_choice.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/feature_card.h"
 #include "kit/widgets/permissions_panel.h"
@@ -99,7 +99,7 @@ QWidget *networkRow(const QJsonObject &entry, bool mine, const std::optional<QSt
 {
     const SignalLevel level = levelOfNetwork(entry, quality);
     const Ink ink = inkOf(level);
-    QWidget *row = mine ? static_cast<QWidget *>(new FillPanel(12, FillPanel::tint(Ink::Brand, 0.10)))
+    QWidget *row = mine ? static_cast<QWidget *>(new cards::FillPanel(12, cards::FillPanel::tint(Ink::Brand, 0.10)))
                         : new QWidget;
     row->setObjectName(mine ? QStringLiteral("wifiMineRow") : QStringLiteral("wifiNetworkRow"));
     auto *line = new QHBoxLayout(row);
@@ -286,7 +286,7 @@ void WifiAnalyzer::rebuildCard(Variant variant)
         m_panesLayout->setContentsMargins(0, 0, 0, 0);
         m_panesLayout->setSpacing(14);
 
-        auto *chartPanel = new FillPanel(16, FillPanel::glass());
+        auto *chartPanel = new cards::FillPanel(16, cards::FillPanel::glass());
         chartPanel->setObjectName(QStringLiteral("wifiChartPanel"));
         auto *chartColumn = new QVBoxLayout(chartPanel);
         chartColumn->setContentsMargins(16, 14, 16, 14);
@@ -308,7 +308,7 @@ void WifiAnalyzer::rebuildCard(Variant variant)
         chartColumn->addWidget(m_chart);
         chartColumn->addStretch(1);
 
-        auto *listPanel = new FillPanel(16, FillPanel::glass());
+        auto *listPanel = new cards::FillPanel(16, cards::FillPanel::glass());
         listPanel->setObjectName(QStringLiteral("wifiListPanel"));
         m_list = new QVBoxLayout(listPanel);
         m_list->setContentsMargins(14, 14, 14, 14);
@@ -482,11 +482,12 @@ void WifiAnalyzer::syncChartPanel()
             m_bandSwitch = nullptr;
         }
         if (all.size() >= 2) {
-            cards::ChoicePills::Options options;
+            QList<QPair<QString, QString>> segments;
             for (const QString &b : all)
-                options.append({b, b});
-            m_bandSwitch = new cards::ChoicePills(options, [this](const QVariant &value) {
-                chooseBand(value.toString());
+                segments.append({b, b});
+            m_bandSwitch = new cards::SegmentedChoice(segments);
+            connect(m_bandSwitch, &cards::SegmentedChoice::chosen, this, [this](const QString &value) {
+                chooseBand(value);
             });
             m_bandSwitch->setObjectName(QStringLiteral("wifiBandSwitch"));
             m_chartHeader->addWidget(m_bandSwitch, 0, Qt::AlignVCenter);

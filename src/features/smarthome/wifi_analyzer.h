@@ -24,7 +24,7 @@ class FeatureCard;
 class PermissionsPanel;
 namespace cards {
 class ActionButton;
-class ChoicePills;
+class SegmentedChoice;
 class Text;
 } // namespace cards
 } // namespace vantel
@@ -66,7 +66,7 @@ public:
     cards::ActionButton *rescanButton() const { return m_rescan; }
     PermissionsPanel *permissions() const { return m_permissions; }
     WifiSpectrumChart *chart() const { return m_chart; }
-    cards::ChoicePills *bandSwitch() const { return m_bandSwitch; }
+    cards::SegmentedChoice *bandSwitch() const { return m_bandSwitch; }
     QString verdictText() const;
     QString explanationText() const;
     QStringList checkTitles() const;
@@ -112,7 +112,7 @@ private:
     QWidget *m_panes = nullptr;
     QBoxLayout *m_panesLayout = nullptr;
     QHBoxLayout *m_chartHeader = nullptr;
-    cards::ChoicePills *m_bandSwitch = nullptr;
+    cards::SegmentedChoice *m_bandSwitch = nullptr;
     QStringList m_switchBands;
     cards::Text *m_verdict = nullptr;
     cards::Text *m_explanation = nullptr;
