@@ -178,6 +178,10 @@ private slots:
         for (const LegendEntry &e : chart.legend())
             legend << e.label;
         QCOMPARE(legend, (QStringList{"Your network", "Neighbours' networks", "Best channel"}));
+        // Screen readers get every drawn network, the own one last as it is drawn on top.
+        QVERIFY(chart.plot()->accessibleDescription().endsWith(
+            QStringLiteral("Home, Your network, the one this Mac uses, Excellent signal here (-52 dBm), Channel 36, "
+                           "80 MHz wide")));
     }
 
     void analyzerForms_data()

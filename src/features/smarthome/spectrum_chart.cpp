@@ -738,6 +738,11 @@ void WifiSpectrumChart::syncHeader()
         }
         m_legend = legend;
     }
+    // What the hills show, for screen readers: one line per network drawn.
+    QStringList lines;
+    for (const QJsonObject &entry : paintOrder(s.drawn))
+        lines << tooltipLines(entry, m_quality).join(QStringLiteral(", "));
+    m_plot->setAccessibleDescription(lines.join(QLatin1Char('\n')));
     m_rangeButton->setVisible(!is24(m_band));
     m_rangeButton->setRange(channelRanges().at(m_range.value_or(autoRange(m_networks))).label);
 }
