@@ -28,7 +28,10 @@ namespace {
 struct HomeSeeder : EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> put(QJsonObject state) { return send("PUT", QStringLiteral("/standin/home"), state); }
+    QCoro::Task<QJsonValue> put(QJsonObject state)
+    {
+        return send("PUT", QStringLiteral("/standin/home"), state);
+    }
     QCoro::Task<QJsonObject> settingsNow() { return settings(); }
 };
 
@@ -65,17 +68,17 @@ struct Fixture
         toasts = std::make_unique<kit_test::ToastLog>(page);
         window->show();
     }
-    ~Fixture()
-    {
-        window.reset();
-    }
+    ~Fixture() { window.reset(); }
     void put(const QJsonObject &state)
     {
         HomeSeeder seeder(f.url());
         await(seeder.put(state));
     }
     bool loaded() const { return !page->loadingShown(); }
-    QString lastMessage() const { return toasts->toasts.isEmpty() ? QString() : toasts->toasts.last().message; }
+    QString lastMessage() const
+    {
+        return toasts->toasts.isEmpty() ? QString() : toasts->toasts.last().message;
+    }
     int count(const char *verb, const char *path) const { return f.engine->count(verb, QLatin1String(path)); }
 };
 
@@ -242,8 +245,8 @@ private slots:
         QVERIFY(x.page->scanButton()->busy());
         QCOMPARE(x.page->scanButton()->shownLabel(), QStringLiteral("Scanning…"));
         QVERIFY(!x.page->scanButton()->actionable());
-        QTRY_VERIFY_WITH_TIMEOUT(x.toasts->messages().contains(QStringLiteral("Found 7 devices on your home network.")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            x.toasts->messages().contains(QStringLiteral("Found 7 devices on your home network.")), 5000);
         QTRY_VERIFY(!x.page->scanning());
         QVERIFY(!x.page->scanButton()->busy());
         QCOMPARE(x.page->lastScanText(), QStringLiteral("Last scan just now"));
@@ -256,8 +259,9 @@ private slots:
         auto no = x.page->forget();
         const auto shown = kit_test::answer(x.page, kit_test::Answer::Cancel);
         QCOMPARE(shown.first, QStringLiteral("Stop watching Sam's Home?"));
-        QCOMPARE(shown.second, QStringLiteral("Vantel will stop looking for devices on this network and forget the "
-                                              "ones it has seen. You can turn it back on any time."));
+        QCOMPARE(shown.second,
+                 QStringLiteral("Vantel will stop looking for devices on this network and forget the "
+                                "ones it has seen. You can turn it back on any time."));
         await(std::move(no));
         QCOMPARE(x.count("POST", "/home/networks/forget"), 0);
 
@@ -287,8 +291,8 @@ private slots:
         // A reload that began before a choice does not take the choice back.
         x.f.engine->setHook("GET", QStringLiteral("/home/devices"), standin::Hook{300, std::nullopt, 1});
         auto reload = x.page->load();
-        QTRY_VERIFY(x.count("GET", "/home/devices") > 0 && x.f.engine->requestLog().last().rawPath ==
-                                                                 QLatin1String("/home/devices"));
+        QTRY_VERIFY(x.count("GET", "/home/devices") > 0 &&
+                    x.f.engine->requestLog().last().rawPath == QLatin1String("/home/devices"));
         await(x.page->select(QStringLiteral("net-parents")));
         await(std::move(reload));
         QCOMPARE(x.page->selectedId(), std::optional<QString>(QStringLiteral("net-parents")));
@@ -321,14 +325,22 @@ private slots:
         // Names and addresses come from devices on the network: plain text, and only web addresses open.
         const QString name = QStringLiteral("<img src=x onerror=alert(1)>Cam");
         const QJsonArray devices{
-            QJsonObject{{"name", name}, {"ip", "10.0.0.9"}, {"kind", "camera"}, {"router", false},
-                        {"issues",
-                         QJsonArray{QJsonObject{{"service", "<b>Web</b>"}, {"why", "x"}, {"port", 80},
-                                                {"admin_url", "file:///etc/passwd"}},
-                                    QJsonObject{{"service", "Web"}, {"why", "y"}, {"port", 443},
-                                                {"admin_url", "https://cam.local/setup"}},
-                                    QJsonObject{{"service", "Web"}, {"why", "z"}, {"port", 8080},
-                                                {"admin_url", "javascript:alert(1)"}}}}}};
+            QJsonObject{{"name", name},
+                        {"ip", "10.0.0.9"},
+                        {"kind", "camera"},
+                        {"router", false},
+                        {"issues", QJsonArray{QJsonObject{{"service", "<b>Web</b>"},
+                                                          {"why", "x"},
+                                                          {"port", 80},
+                                                          {"admin_url", "file:///etc/passwd"}},
+                                              QJsonObject{{"service", "Web"},
+                                                          {"why", "y"},
+                                                          {"port", 443},
+                                                          {"admin_url", "https://cam.local/setup"}},
+                                              QJsonObject{{"service", "Web"},
+                                                          {"why", "z"},
+                                                          {"port", 8080},
+                                                          {"admin_url", "javascript:alert(1)"}}}}}};
         x.put({{"devices", QJsonObject{{"net-home", devices}}}});
         await(x.page->load());
         QCOMPARE(labels(), (QStringList{"issueToggle=How to fix", "issueToggle=How to fix",
@@ -362,8 +374,9 @@ private slots:
         HomeSeeder seeder(x.f.url());
         QCOMPARE(await(seeder.settingsNow()).value(QStringLiteral("home_monitor")), QJsonValue(false));
 
-        x.f.engine->setHook("PUT", QStringLiteral("/settings"),
-                            standin::Hook{0, standin::Reply::error(500, QStringLiteral("Settings are locked")), 1});
+        x.f.engine->setHook(
+            "PUT", QStringLiteral("/settings"),
+            standin::Hook{0, standin::Reply::error(500, QStringLiteral("Settings are locked")), 1});
         await(x.page->setMonitor(true));
         QTRY_COMPARE(x.lastMessage(), QStringLiteral("Settings are locked (500)"));
         QCOMPARE(x.toasts->toasts.last().kind, ToastKind::Error);

@@ -1,6 +1,6 @@
 // The spectrum chart's layout and the analyzer's rules as plain functions: signal levels, the channel span
-// and its ranges, the drawn networks, the best channel, ticks, the plot geometry, the paint order and colours,
-// the peak label and tooltip places, the overlap rule and the verdict sentences.
+// and its ranges, the drawn networks, the best channel, ticks, the plot geometry, the paint order and
+// colours, the peak label and tooltip places, the overlap rule and the verdict sentences.
 
 #include "features/smarthome/spectrum_model.h"
 
@@ -11,8 +11,8 @@ using namespace vantel::smarthome;
 
 namespace {
 
-QJsonObject net(const char *ssid, const char *band, int channel, int dbm, bool mine = false, bool yours = false,
-                std::optional<int> width = std::nullopt)
+QJsonObject net(const char *ssid, const char *band, int channel, int dbm, bool mine = false,
+                bool yours = false, std::optional<int> width = std::nullopt)
 {
     QJsonObject e{{QStringLiteral("ssid"), QString::fromUtf8(ssid)},
                   {QStringLiteral("bssid"), QStringLiteral("b-%1-%2").arg(channel).arg(dbm)},
@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(levelOfNetwork(own, QStringLiteral("nonsense")), SignalLevel::Weak);
         QCOMPARE(levelOfNetwork(own, std::nullopt), SignalLevel::Weak);
         // Only the own network follows the word.
-        QCOMPARE(levelOfNetwork(net("Other", "5 GHz", 36, -80), QStringLiteral("excellent")), SignalLevel::Weak);
+        QCOMPARE(levelOfNetwork(net("Other", "5 GHz", 36, -80), QStringLiteral("excellent")),
+                 SignalLevel::Weak);
         QCOMPARE(levelLabel(SignalLevel::Fair), QStringLiteral("Fair"));
     }
 
@@ -83,17 +84,18 @@ private slots:
         QTest::addColumn<std::optional<int>>("chosen");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
-        QTest::newRow("2.4 GHz is fixed") << Nets{net("A", "2.4 GHz", 6, -50, true)} << "2.4 GHz"
-                                          << std::optional<int>() << -1 << 15;
+        QTest::newRow("2.4 GHz is fixed")
+            << Nets{net("A", "2.4 GHz", 6, -50, true)} << "2.4 GHz" << std::optional<int>() << -1 << 15;
         QTest::newRow("own on 149") << Nets{net("A", "5 GHz", 36, -50), net("B", "5 GHz", 149, -50, true)}
                                     << "5 GHz" << std::optional<int>() << 149 << 177;
-        QTest::newRow("first on 100, none own") << Nets{net("A", "5 GHz", 100, -50), net("B", "5 GHz", 36, -50)}
-                                                << "5 GHz" << std::optional<int>() << 96 << 144;
+        QTest::newRow("first on 100, none own")
+            << Nets{net("A", "5 GHz", 100, -50), net("B", "5 GHz", 36, -50)} << "5 GHz"
+            << std::optional<int>() << 96 << 144;
         QTest::newRow("no networks") << Nets{} << "5 GHz" << std::optional<int>() << 32 << 68;
-        QTest::newRow("channel in no range") << Nets{net("A", "5 GHz", 80, -50)} << "5 GHz"
-                                             << std::optional<int>() << 32 << 68;
-        QTest::newRow("chosen range wins") << Nets{net("A", "5 GHz", 36, -50, true)} << "5 GHz"
-                                           << std::optional<int>(2) << 149 << 177;
+        QTest::newRow("channel in no range")
+            << Nets{net("A", "5 GHz", 80, -50)} << "5 GHz" << std::optional<int>() << 32 << 68;
+        QTest::newRow("chosen range wins")
+            << Nets{net("A", "5 GHz", 36, -50, true)} << "5 GHz" << std::optional<int>(2) << 149 << 177;
     }
     void spans()
     {
@@ -119,8 +121,8 @@ private slots:
         QCOMPARE(networkName(drawn.at(2)), QStringLiteral("edge high"));
         QCOMPARE(ownChannel(drawn), std::optional<int>(44));
         QCOMPARE(bestChannel(52, 44, span), std::optional<int>(52));
-        QCOMPARE(bestChannel(44, 44, span), std::nullopt);            // the own channel
-        QCOMPARE(bestChannel(149, 44, span), std::nullopt);           // outside the span
+        QCOMPARE(bestChannel(44, 44, span), std::nullopt);  // the own channel
+        QCOMPARE(bestChannel(149, 44, span), std::nullopt); // outside the span
         QCOMPARE(bestChannel(std::nullopt, 44, span), std::nullopt);
         QCOMPARE(bestChannel(68, std::nullopt, span), std::optional<int>(68)); // inclusive
     }
@@ -145,7 +147,7 @@ private slots:
         QCOMPARE(g.x(32), 80.0);
         QCOMPARE(g.x(68), 480.0);
         QCOMPARE(g.x(50), 280.0);
-        QCOMPARE(g.y(-30), 10.0);        // clamped to -40, the top
+        QCOMPARE(g.y(-30), 10.0); // clamped to -40, the top
         QCOMPARE(g.y(-40), 10.0);
         QCOMPARE(g.y(-55), 10 + 290 / 4.0);
         QCOMPARE(g.y(-67), 10 + 290 / 2.0);
@@ -169,13 +171,14 @@ private slots:
         QTest::addColumn<QJsonObject>("entry");
         QTest::addColumn<std::optional<QString>>("quality");
         QTest::addColumn<double>("peak");
-        QTest::newRow("strong stops at -40") << net("A", "5 GHz", 36, -30) << std::optional<QString>() << -40.0;
-        QTest::newRow("weak floor is 20 % up its band") << net("A", "5 GHz", 36, -95) << std::optional<QString>()
-                                                        << -91.0;
-        QTest::newRow("own weak at -60") << net("A", "5 GHz", 36, -60, true) << std::optional<QString>("weak")
-                                         << -75.0;
-        QTest::newRow("own excellent at -80") << net("A", "5 GHz", 36, -80, true)
-                                              << std::optional<QString>("excellent") << -52.0;
+        QTest::newRow("strong stops at -40")
+            << net("A", "5 GHz", 36, -30) << std::optional<QString>() << -40.0;
+        QTest::newRow("weak floor is 20 % up its band")
+            << net("A", "5 GHz", 36, -95) << std::optional<QString>() << -91.0;
+        QTest::newRow("own weak at -60")
+            << net("A", "5 GHz", 36, -60, true) << std::optional<QString>("weak") << -75.0;
+        QTest::newRow("own excellent at -80")
+            << net("A", "5 GHz", 36, -80, true) << std::optional<QString>("excellent") << -52.0;
         QTest::newRow("in its band") << net("A", "5 GHz", 36, -70) << std::optional<QString>() << -70.0;
     }
     void peaks()
@@ -233,8 +236,8 @@ private slots:
         QTest::newRow("all") << Nets{net("n", "5 GHz", 40, -60), net("own", "5 GHz", 36, -50, true),
                                      net("r", "5 GHz", 44, -50, false, true)}
                              << true
-                             << QStringList{"Your network", "Your router's other networks", "Neighbours' networks",
-                                            "Best channel"};
+                             << QStringList{"Your network", "Your router's other networks",
+                                            "Neighbours' networks", "Best channel"};
     }
     void legend()
     {
@@ -272,7 +275,8 @@ private slots:
         QCOMPARE(tooltipLines(net("", "2.4 GHz", 6, -70, false, true), std::nullopt),
                  (QStringList{"Hidden network", "Your router's other network", "Fair signal here (-70 dBm)",
                               "Channel 6, 20 MHz wide"}));
-        QCOMPARE(tooltipLines(net("N", "2.4 GHz", 6, -80), std::nullopt).at(1), QStringLiteral("A neighbour's network"));
+        QCOMPARE(tooltipLines(net("N", "2.4 GHz", 6, -80), std::nullopt).at(1),
+                 QStringLiteral("A neighbour's network"));
     }
 
     void overlaps_data()
@@ -285,10 +289,11 @@ private slots:
         QTest::newRow("2.4: 6 and 10") << own6 << net("n", "2.4 GHz", 10, -60) << true;
         QTest::newRow("2.4: 6 and 1") << own6 << net("n", "2.4 GHz", 1, -60) << false;
         QTest::newRow("2.4: 6 and 11") << own6 << net("n", "2.4 GHz", 11, -60) << false;
-        QTest::newRow("5: 80 MHz on 42, 20 MHz on 36") << net("own", "5 GHz", 42, -50, true, false, 80)
-                                                       << net("n", "5 GHz", 36, -60, false, false, 20) << true;
-        QTest::newRow("5: two 20 MHz four apart") << net("own", "5 GHz", 36, -50, true)
-                                                  << net("n", "5 GHz", 40, -60) << false;
+        QTest::newRow("5: 80 MHz on 42, 20 MHz on 36")
+            << net("own", "5 GHz", 42, -50, true, false, 80) << net("n", "5 GHz", 36, -60, false, false, 20)
+            << true;
+        QTest::newRow("5: two 20 MHz four apart")
+            << net("own", "5 GHz", 36, -50, true) << net("n", "5 GHz", 40, -60) << false;
         QTest::newRow("5: two 40 MHz four apart") << net("own", "5 GHz", 36, -50, true, false, 40)
                                                   << net("n", "5 GHz", 40, -60, false, false, 40) << true;
     }
@@ -308,22 +313,26 @@ private slots:
         const QJsonObject own = net("Home", "2.4 GHz", 6, -50, true);
         QTest::newRow("alone") << Nets{own, net("n", "2.4 GHz", 1, -60)} << "2.4 GHz"
                                << "Home has channel 6 to itself: no other network nearby uses it.";
-        QTest::newRow("one shares") << Nets{own, net("n", "2.4 GHz", 1, -60), net("m", "2.4 GHz", 4, -60)}
-                                    << "2.4 GHz"
-                                    << "One other network shares the air with Home on channel 6, so they take turns "
-                                       "and each is a little slower.";
-        QTest::newRow("several share") << Nets{own, net("a", "2.4 GHz", 2, -60), net("b", "2.4 GHz", 10, -60),
-                                               net("c", "2.4 GHz", 1, -60), net("d", "2.4 GHz", 11, -60)}
-                                       << "2.4 GHz"
-                                       << "2 other networks share the air with Home on channel 6, so they take "
-                                          "turns and each is a little slower.";
-        QTest::newRow("no networks on the band") << Nets{own} << "5 GHz" << "No networks on 5 GHz are in range.";
-        QTest::newRow("one on the other band") << Nets{own, net("n", "5 GHz", 36, -60)} << "5 GHz"
-                                               << "One network on 5 GHz is in range. Your Wi-Fi uses 2.4 GHz, so "
-                                                  "they don't slow it down.";
-        QTest::newRow("no own network") << Nets{net("n", "5 GHz", 36, -60), net("m", "5 GHz", 40, -60)} << "5 GHz"
-                                        << "2 networks on 5 GHz are in range. Your Wi-Fi uses the other band, so "
-                                           "they don't slow it down.";
+        QTest::newRow("one shares")
+            << Nets{own, net("n", "2.4 GHz", 1, -60), net("m", "2.4 GHz", 4, -60)} << "2.4 GHz"
+            << "One other network shares the air with Home on channel 6, so they take turns "
+               "and each is a little slower.";
+        QTest::newRow("several share")
+            << Nets{own, net("a", "2.4 GHz", 2, -60), net("b", "2.4 GHz", 10, -60),
+                    net("c", "2.4 GHz", 1, -60), net("d", "2.4 GHz", 11, -60)}
+            << "2.4 GHz"
+            << "2 other networks share the air with Home on channel 6, so they take "
+               "turns and each is a little slower.";
+        QTest::newRow("no networks on the band") << Nets{own} << "5 GHz"
+                                                 << "No networks on 5 GHz are in range.";
+        QTest::newRow("one on the other band")
+            << Nets{own, net("n", "5 GHz", 36, -60)} << "5 GHz"
+            << "One network on 5 GHz is in range. Your Wi-Fi uses 2.4 GHz, so "
+               "they don't slow it down.";
+        QTest::newRow("no own network")
+            << Nets{net("n", "5 GHz", 36, -60), net("m", "5 GHz", 40, -60)} << "5 GHz"
+            << "2 networks on 5 GHz are in range. Your Wi-Fi uses the other band, so "
+               "they don't slow it down.";
     }
     void verdicts()
     {

@@ -1,6 +1,6 @@
-// The spectrum chart widget (grow animation and its still frame, ranges, hover, the picture at full growth for
-// review), the Wi-Fi analyzer card (its three forms, status, band switch, verdict, lists) and the network picker
-// (its groups, rows, badges and both menus).
+// The spectrum chart widget (grow animation and its still frame, ranges, hover, the picture at full growth
+// for review), the Wi-Fi analyzer card (its three forms, status, band switch, verdict, lists) and the network
+// picker (its groups, rows, badges and both menus).
 
 #include "features/smarthome/network_picker.h"
 #include "features/smarthome/spectrum_chart.h"
@@ -27,17 +27,18 @@ using namespace vantel::smarthome;
 
 namespace {
 
-QJsonObject net(const QString &ssid, const char *band, int channel, int dbm, bool mine = false, bool yours = false,
-                int width = 20)
+QJsonObject net(const QString &ssid, const char *band, int channel, int dbm, bool mine = false,
+                bool yours = false, int width = 20)
 {
-    return QJsonObject{{QStringLiteral("ssid"), ssid},
-                       {QStringLiteral("bssid"), QStringLiteral("b-%1-%2-%3").arg(ssid).arg(channel).arg(dbm)},
-                       {QStringLiteral("band"), QLatin1String(band)},
-                       {QStringLiteral("channel"), channel},
-                       {QStringLiteral("width_mhz"), width},
-                       {QStringLiteral("dbm"), dbm},
-                       {QStringLiteral("mine"), mine},
-                       {QStringLiteral("yours"), yours}};
+    return QJsonObject{
+        {QStringLiteral("ssid"), ssid},
+        {QStringLiteral("bssid"), QStringLiteral("b-%1-%2-%3").arg(ssid).arg(channel).arg(dbm)},
+        {QStringLiteral("band"), QLatin1String(band)},
+        {QStringLiteral("channel"), channel},
+        {QStringLiteral("width_mhz"), width},
+        {QStringLiteral("dbm"), dbm},
+        {QStringLiteral("mine"), mine},
+        {QStringLiteral("yours"), yours}};
 }
 
 QList<QJsonObject> fiveGhz()
@@ -102,10 +103,12 @@ private slots:
             const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/review");
             QDir().mkpath(dir);
             const QString file =
-                dir + QStringLiteral("/spectrum_full_growth_%1.png").arg(dark ? QStringLiteral("dark") : "light");
+                dir +
+                QStringLiteral("/spectrum_full_growth_%1.png").arg(dark ? QStringLiteral("dark") : "light");
             QVERIFY(image.save(file));
             qInfo("chart picture: %s", qPrintable(file));
-            // The own hill reaches up to its peak in the own colour: just under the peak label, over channel 36.
+            // The own hill reaches up to its peak in the own colour: just under the peak label, over
+            // channel 36.
             const SpectrumGeometry g(QSizeF(image.size()), scene.span, false, scene.quality);
             const QColor under = image.pixelColor(int(g.x(36)), int(g.y(-52) + 14));
             QVERIFY2(under != palette.surface, "the own hill is painted");
@@ -150,8 +153,8 @@ private slots:
         chart.setData(fiveGhz(), QStringLiteral("5 GHz"), std::nullopt, std::nullopt);
         QCOMPARE(chart.chosenRange(), std::optional<int>(2));
         // A new band resets the range to automatic; 2.4 GHz has no range menu.
-        chart.setData({net(QStringLiteral("Old"), "2.4 GHz", 6, -60)}, QStringLiteral("2.4 GHz"), std::nullopt,
-                      std::nullopt);
+        chart.setData({net(QStringLiteral("Old"), "2.4 GHz", 6, -60)}, QStringLiteral("2.4 GHz"),
+                      std::nullopt, std::nullopt);
         QCOMPARE(chart.chosenRange(), std::nullopt);
         QCOMPARE(chart.span(), (Span{-1, 15}));
         QVERIFY(!chart.rangeButton()->isVisible());
@@ -166,7 +169,8 @@ private slots:
         chart.resize(640, 340);
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
-        const SpectrumGeometry g(QSizeF(chart.plot()->size()), chart.span(), false, QStringLiteral("excellent"));
+        const SpectrumGeometry g(QSizeF(chart.plot()->size()), chart.span(), false,
+                                 QStringLiteral("excellent"));
         chart.setHover(QPointF(g.x(40), g.floor() - 4));
         chart.plot()->repaint();
         QVERIFY(chart.hovered());
@@ -179,9 +183,9 @@ private slots:
             legend << e.label;
         QCOMPARE(legend, (QStringList{"Your network", "Neighbours' networks", "Best channel"}));
         // Screen readers get every drawn network, the own one last as it is drawn on top.
-        QVERIFY(chart.plot()->accessibleDescription().endsWith(
-            QStringLiteral("Home, Your network, the one this Mac uses, Excellent signal here (-52 dBm), Channel 36, "
-                           "80 MHz wide")));
+        QVERIFY(chart.plot()->accessibleDescription().endsWith(QStringLiteral(
+            "Home, Your network, the one this Mac uses, Excellent signal here (-52 dBm), Channel 36, "
+            "80 MHz wide")));
     }
 
     void analyzerForms_data()
@@ -189,19 +193,23 @@ private slots:
         QTest::addColumn<QJsonObject>("wifi");
         QTest::addColumn<int>("variant");
         QTest::addColumn<QString>("status");
-        QTest::newRow("location asked") << QJsonObject{{"connected", true}, {"needs_location", true}}
-                                        << int(WifiAnalyzer::Variant::Location)
-                                        << "macOS hides the names of Wi-Fi networks until Vantel may use Location. "
-                                           "Your location itself is never used, stored or sent.";
+        QTest::newRow("location asked")
+            << QJsonObject{{"connected", true}, {"needs_location", true}}
+            << int(WifiAnalyzer::Variant::Location)
+            << "macOS hides the names of Wi-Fi networks until Vantel may use Location. "
+               "Your location itself is never used, stored or sent.";
         QTest::newRow("location but not connected")
-            << QJsonObject{{"connected", false}, {"needs_location", true}} << int(WifiAnalyzer::Variant::NotConnected)
+            << QJsonObject{{"connected", false}, {"needs_location", true}}
+            << int(WifiAnalyzer::Variant::NotConnected)
             << "This Mac is not connected to Wi-Fi (it may be using a cable)";
-        QTest::newRow("not supported") << QJsonObject{{"supported", false}} << int(WifiAnalyzer::Variant::NotConnected)
-                                       << "Wi-Fi analysis isn't available on this system";
-        QTest::newRow("good channel") << report({}) << int(WifiAnalyzer::Variant::Analysis)
-                                      << "Channel 36 is a good choice";
-        QTest::newRow("switch channel") << report({}, {{"recommended_channel", 149}})
-                                        << int(WifiAnalyzer::Variant::Analysis) << "Switch your router to channel 149";
+        QTest::newRow("not supported")
+            << QJsonObject{{"supported", false}} << int(WifiAnalyzer::Variant::NotConnected)
+            << "Wi-Fi analysis isn't available on this system";
+        QTest::newRow("good channel")
+            << report({}) << int(WifiAnalyzer::Variant::Analysis) << "Channel 36 is a good choice";
+        QTest::newRow("switch channel")
+            << report({}, {{"recommended_channel", 149}}) << int(WifiAnalyzer::Variant::Analysis)
+            << "Switch your router to channel 149";
     }
     void analyzerForms()
     {
@@ -229,17 +237,18 @@ private slots:
         spectrum << net(QStringLiteral("Home"), "2.4 GHz", 6, -48, false, true);
         for (int i = 0; i < 20; ++i)
             spectrum << net(QStringLiteral("n%1").arg(i), "2.4 GHz", 1 + i % 11, -60 - i);
-        QJsonObject wifi = report(
-            arrayOf(spectrum),
-            {{"recommended_channel", 52},
-             {"quality", "excellent"},
-             {"adapter", ""},
-             {"radio", "802.11ax"},
-             {"rate_mbps", 866.7},
-             {"tx_mbps", 0},
-             {"checks", QJsonArray{QJsonObject{{"ok", true}, {"title", "Encrypted"}, {"detail", "never shown"}},
-                                   QJsonObject{{"ok", false}, {"title", "Crowded"}, {"detail", "Move it."}},
-                                   QJsonObject{{"ok", false}, {"title", "Old radio"}}}}});
+        QJsonObject wifi =
+            report(arrayOf(spectrum),
+                   {{"recommended_channel", 52},
+                    {"quality", "excellent"},
+                    {"adapter", ""},
+                    {"radio", "802.11ax"},
+                    {"rate_mbps", 866.7},
+                    {"tx_mbps", 0},
+                    {"checks",
+                     QJsonArray{QJsonObject{{"ok", true}, {"title", "Encrypted"}, {"detail", "never shown"}},
+                                QJsonObject{{"ok", false}, {"title", "Crowded"}, {"detail", "Move it."}},
+                                QJsonObject{{"ok", false}, {"title", "Old radio"}}}}});
         WifiAnalyzer analyzer(nullptr, [] {});
         analyzer.resize(700, 1400);
         analyzer.setReport(wifi, false);
@@ -258,16 +267,19 @@ private slots:
         QVERIFY(analyzer.bandSwitch());
         QCOMPARE(analyzer.bands(), (QStringList{"2.4 GHz", "5 GHz"}));
         QCOMPARE(analyzer.shownBand(), QStringLiteral("5 GHz"));
-        QCOMPARE(analyzer.verdictText(), QStringLiteral("2 other networks share the air with Home on channel 36, "
-                                                        "so they take turns and each is a little slower."));
+        QCOMPARE(analyzer.verdictText(),
+                 QStringLiteral("2 other networks share the air with Home on channel 36, "
+                                "so they take turns and each is a little slower."));
         QCOMPARE(analyzer.chart()->span(), (Span{32, 68}));
         QVERIFY(analyzer.chart()->scene().best.has_value());
         // The other band: no recommended channel, its own sentence and the 2.4 GHz note.
         analyzer.bandSwitch()->segments().at(0)->click();
         QCOMPARE(analyzer.shownBand(), QStringLiteral("2.4 GHz"));
-        QCOMPARE(analyzer.verdictText(), QStringLiteral("21 networks on 2.4 GHz are in range. Your Wi-Fi uses 5 GHz, "
-                                                        "so they don't slow it down."));
-        QVERIFY(analyzer.explanationText().endsWith(QStringLiteral(" On 2.4 GHz, only channels 1, 6 and 11 don't overlap.")));
+        QCOMPARE(analyzer.verdictText(),
+                 QStringLiteral("21 networks on 2.4 GHz are in range. Your Wi-Fi uses 5 GHz, "
+                                "so they don't slow it down."));
+        QVERIFY(analyzer.explanationText().endsWith(
+            QStringLiteral(" On 2.4 GHz, only channels 1, 6 and 11 don't overlap.")));
         QVERIFY(!analyzer.chart()->scene().best.has_value());
         // The pick survives a new report.
         analyzer.setReport(wifi, true);
@@ -299,10 +311,16 @@ private slots:
     void pickerGroupsAndRows()
     {
         const QList<QJsonObject> networks{
-            QJsonObject{{"id", "a"}, {"name", "<b>Home</b>"}, {"in_range", true}, {"connected", true},
-                        {"home", true}, {"signal", 80}, {"adapter", "Wi-Fi"}},
+            QJsonObject{{"id", "a"},
+                        {"name", "<b>Home</b>"},
+                        {"in_range", true},
+                        {"connected", true},
+                        {"home", true},
+                        {"signal", 80},
+                        {"adapter", "Wi-Fi"}},
             QJsonObject{{"id", "b"}, {"name", "Cafe"}, {"in_range", true}, {"signal", 39}},
-            QJsonObject{{"id", "c"}, {"name", "Office"}, {"in_range", "yes"}, {"kind", "wired"}, {"signal", 10}},
+            QJsonObject{
+                {"id", "c"}, {"name", "Office"}, {"in_range", "yes"}, {"kind", "wired"}, {"signal", 10}},
             QJsonObject{{"id", "d"}, {"name", "Saved"}, {"signal", 40}}};
         const PickerGroups groups = pickerGroups(networks);
         QCOMPARE(groups.inRange.size(), 2);
@@ -319,7 +337,8 @@ private slots:
         int stops = 0;
         NetworkPicker picker;
         picker.resize(600, 56);
-        picker.setData(networks, QStringLiteral("a"), [&](QString id) { chosen << id; }, [&] { ++stops; });
+        picker.setData(
+            networks, QStringLiteral("a"), [&](QString id) { chosen << id; }, [&] { ++stops; });
         QCOMPARE(picker.buttonText(), QStringLiteral("<b>Home</b>"));
         // The name is plain text, its tooltip escaped.
         bool plain = false;
@@ -333,8 +352,8 @@ private slots:
         QCOMPARE(picker.networkButton()->toolTip(), QStringLiteral("Choose a network"));
 
         QMenu *menu = picker.buildNetworkMenu();
-        QCOMPARE(menuTexts(menu), (QStringList{"# IN RANGE NOW · 2", "<b>Home</b>", "Cafe", "# SAVED ON THIS MAC · 2",
-                                               "Office", "Saved"}));
+        QCOMPARE(menuTexts(menu), (QStringList{"# IN RANGE NOW · 2", "<b>Home</b>", "Cafe",
+                                               "# SAVED ON THIS MAC · 2", "Office", "Saved"}));
         QCOMPARE(menu->width(), picker.networkButton()->width());
         menu->actions().at(1)->trigger(); // the one already shown calls back too
         menu->actions().at(5)->trigger();
@@ -349,7 +368,8 @@ private slots:
         QCOMPARE(stops, 1);
         delete more;
 
-        // Nothing matches: the button says so, the menu still lists every network; no stop callback: disabled.
+        // Nothing matches: the button says so, the menu still lists every network; no stop callback:
+        // disabled.
         picker.setData(networks, QStringLiteral("zz"), [](QString) {}, {});
         QCOMPARE(picker.buttonText(), QStringLiteral("Not connected to a network"));
         QVERIFY(!picker.moreButton()->isEnabled());

@@ -1,6 +1,6 @@
-// Paint time per frame of the Wi-Fi spectrum chart during its grow animation: a band of 40 networks (the own one,
-// two of the router's and 37 neighbours spread over the band), at 1x, every frame of the 900 ms growth at 60 Hz
-// plus the frames with the peak labels and a tooltip. Run headless:
+// Paint time per frame of the Wi-Fi spectrum chart during its grow animation: a band of 40 networks (the own
+// one, two of the router's and 37 neighbours spread over the band), at 1x, every frame of the 900 ms growth
+// at 60 Hz plus the frames with the peak labels and a tooltip. Run headless:
 //   QT_QPA_PLATFORM=offscreen bench_spectrum [rounds]
 
 #include "features/smarthome/spectrum_chart.h"
@@ -30,14 +30,15 @@ QList<QJsonObject> band(bool twoFour)
     const int first = twoFour ? 1 : 32, last = twoFour ? 13 : 68;
     for (int i = 0; i < 40; ++i) {
         const int channel = first + (i * 7) % (last - first + 1);
-        networks << QJsonObject{{QStringLiteral("ssid"), QStringLiteral("Network %1").arg(i)},
-                                {QStringLiteral("bssid"), QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 10, QLatin1Char('0'))},
-                                {QStringLiteral("band"), twoFour ? QStringLiteral("2.4 GHz") : QStringLiteral("5 GHz")},
-                                {QStringLiteral("channel"), channel},
-                                {QStringLiteral("width_mhz"), QJsonValue(i % 3 == 0 ? 80 : (i % 3 == 1 ? 40 : 20))},
-                                {QStringLiteral("dbm"), -42 - (i * 13) % 50},
-                                {QStringLiteral("mine"), i == 0},
-                                {QStringLiteral("yours"), i == 1 || i == 2}};
+        networks << QJsonObject{
+            {QStringLiteral("ssid"), QStringLiteral("Network %1").arg(i)},
+            {QStringLiteral("bssid"), QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 10, QLatin1Char('0'))},
+            {QStringLiteral("band"), twoFour ? QStringLiteral("2.4 GHz") : QStringLiteral("5 GHz")},
+            {QStringLiteral("channel"), channel},
+            {QStringLiteral("width_mhz"), QJsonValue(i % 3 == 0 ? 80 : (i % 3 == 1 ? 40 : 20))},
+            {QStringLiteral("dbm"), -42 - (i * 13) % 50},
+            {QStringLiteral("mine"), i == 0},
+            {QStringLiteral("yours"), i == 1 || i == 2}};
     }
     return networks;
 }
@@ -56,9 +57,9 @@ void report(const char *what, const char *kind, std::vector<double> times)
     double sum = 0;
     for (double v : times)
         sum += v;
-    std::printf("%-40s %-34s mean %6.3f  median %6.3f  p95 %6.3f  max %6.3f ms/frame (%zu frames)\n", what, kind,
-                sum / double(times.size()), times[times.size() / 2], times[size_t(double(times.size()) * 0.95)],
-                times.back(), times.size());
+    std::printf("%-40s %-34s mean %6.3f  median %6.3f  p95 %6.3f  max %6.3f ms/frame (%zu frames)\n", what,
+                kind, sum / double(times.size()), times[times.size() / 2],
+                times[size_t(double(times.size()) * 0.95)], times.back(), times.size());
 }
 
 void run(const char *what, bool twoFour, int rounds)
@@ -76,8 +77,8 @@ void run(const char *what, bool twoFour, int rounds)
     grows.push_back(1.0);
     std::vector<double> times, cpu, rising;
     auto frame = [&](double grow, bool hover) {
-        SpectrumScene scene = sceneFor(networks, bandName, std::nullopt, twoFour ? 11 : 52,
-                                       QStringLiteral("good"), grow);
+        SpectrumScene scene =
+            sceneFor(networks, bandName, std::nullopt, twoFour ? 11 : 52, QStringLiteral("good"), grow);
         if (hover)
             scene.hover = QPointF(200, 220);
         image.fill(palette.surface);

@@ -1,7 +1,7 @@
 // The Smart Home page (its top with a risky device's steps open, and scrolled down to the Wi-Fi analyzer; the
-// question for a network that is not yet marked as yours), the analyzer alone wide and stacked, the chart of each
-// band, and the network picker with its menu open; light and dark, at the page area of a 1240 x 800 window and
-// of the 1000 x 660 minimum.
+// question for a network that is not yet marked as yours), the analyzer alone wide and stacked, the chart of
+// each band, and the network picker with its menu open; light and dark, at the page area of a 1240 x 800
+// window and of the 1000 x 660 minimum.
 
 #include "screen_registry.h"
 
@@ -29,7 +29,10 @@ namespace {
 struct HomeClient : EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> put(QJsonObject state) { return send("PUT", QStringLiteral("/standin/home"), state); }
+    QCoro::Task<QJsonValue> put(QJsonObject state)
+    {
+        return send("PUT", QStringLiteral("/standin/home"), state);
+    }
     QCoro::Task<QJsonObject> wifi() { return homeWifi(); }
 };
 
@@ -39,7 +42,8 @@ struct Size
     QString name;
 };
 
-const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")}, {QSize(756, 576), QStringLiteral("small")}};
+const Size kSizes[] = {{QSize(996, 716), QStringLiteral("large")},
+                       {QSize(756, 576), QStringLiteral("small")}};
 
 QWidget *pageHost(screens::Context &ctx, SmartHomePage **out)
 {
@@ -75,11 +79,12 @@ VANTEL_SCREENS(smarthome)
                     page->toggleIssue(QStringLiteral("192.168.1.1:23"));
                 } else {
                     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-                    bar->setValue(page->analyzer()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() - 12);
+                    bar->setValue(page->analyzer()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() -
+                                  12);
                 }
                 screens::Context::settle(150);
-                ctx.shoot(stage, QStringLiteral("smarthome_page_") + (lower ? QStringLiteral("analyzer_") : QString()) +
-                                     suffix);
+                ctx.shoot(stage, QStringLiteral("smarthome_page_") +
+                                     (lower ? QStringLiteral("analyzer_") : QString()) + suffix);
             }
         }
     }
@@ -104,9 +109,10 @@ VANTEL_SCREENS(smarthome)
                 if (twoFour)
                     analyzer->chooseBand(QStringLiteral("2.4 GHz"));
                 QWidget *stage = ctx.stage(analyzer, dark, wide ? QSize(1000, 930) : QSize(720, 1420));
-                ctx.shoot(stage, QStringLiteral("smarthome_analyzer_") +
-                                     (wide ? QStringLiteral("wide_") : QStringLiteral("stacked_")) +
-                                     (twoFour ? QStringLiteral("24_") : QString()) + screens::themeName(dark),
+                ctx.shoot(stage,
+                          QStringLiteral("smarthome_analyzer_") +
+                              (wide ? QStringLiteral("wide_") : QStringLiteral("stacked_")) +
+                              (twoFour ? QStringLiteral("24_") : QString()) + screens::themeName(dark),
                           300);
             }
         }
@@ -145,7 +151,8 @@ VANTEL_SCREENS(smarthome)
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         auto *picker = new NetworkPicker;
-        picker->setData(networks, QStringLiteral("net-home"), [](QString) {}, [] {});
+        picker->setData(
+            networks, QStringLiteral("net-home"), [](QString) {}, [] {});
         column->addWidget(picker);
         auto *menuShot = new QLabel;
         column->addWidget(menuShot);

@@ -1,6 +1,6 @@
 // The home network: the networks the engine knows (in range and saved), the devices it found on each, the
-// device scan (which takes a few seconds), the approval and forgetting of a network, and the Wi-Fi report with
-// two bands of nearby networks that overlap. Nothing is scanned for real: the devices are a fixed set.
+// device scan (which takes a few seconds), the approval and forgetting of a network, and the Wi-Fi report
+// with two bands of nearby networks that overlap. Nothing is scanned for real: the devices are a fixed set.
 
 #include "standin_engine.h"
 #include "standin_util.h"
@@ -19,11 +19,11 @@ struct HomeState
     QList<QJsonObject> networks;
     QString current = QStringLiteral("net-home");
     QJsonValue wifiName = QStringLiteral("Sam's Home");
-    QHash<QString, QJsonArray> found;     // the devices a scan finds, per network id
-    QHash<QString, QJsonArray> devices;   // the devices seen, per network id
+    QHash<QString, QJsonArray> found;   // the devices a scan finds, per network id
+    QHash<QString, QJsonArray> devices; // the devices seen, per network id
     QHash<QString, QString> scannedAt;
-    int lookingTicks = 0;                 // the engine is still looking for devices on the current network
-    int scanTicks = 12;                   // how long a device scan takes, in ticks of the engine's pace
+    int lookingTicks = 0; // the engine is still looking for devices on the current network
+    int scanTicks = 12;   // how long a device scan takes, in ticks of the engine's pace
     QJsonObject wifi;
 };
 
@@ -43,7 +43,8 @@ QJsonObject network(const char *id, const char *name, bool inRange, bool connect
     return n;
 }
 
-QJsonObject device(const char *name, const char *ip, const char *kind, QJsonArray issues = {}, bool isNew = false)
+QJsonObject device(const char *name, const char *ip, const char *kind, QJsonArray issues = {},
+                   bool isNew = false)
 {
     QJsonObject d{{QStringLiteral("name"), QString::fromUtf8(name)},
                   {QStringLiteral("ip"), QLatin1String(ip)},
@@ -75,9 +76,10 @@ QJsonObject seen(const char *ssid, const char *band, int channel, int width, int
                   {QStringLiteral("dbm"), dbm},
                   {QStringLiteral("mine"), mine},
                   {QStringLiteral("yours"), yours}};
-    e.insert(QStringLiteral("bssid"),
-             bssid ? QLatin1String(bssid)
-                   : QStringLiteral("02:%1:%2:00:00:01").arg(channel, 2, 16, QLatin1Char('0')).arg(-dbm, 2, 10));
+    e.insert(
+        QStringLiteral("bssid"),
+        bssid ? QLatin1String(bssid)
+              : QStringLiteral("02:%1:%2:00:00:01").arg(channel, 2, 16, QLatin1Char('0')).arg(-dbm, 2, 10));
     return e;
 }
 
@@ -111,14 +113,15 @@ QJsonObject wifiReport()
         {QStringLiteral("rate_mbps"), 866.7},
         {QStringLiteral("tx_mbps"), 573.4},
         {QStringLiteral("checks"),
-         QJsonArray{QJsonObject{{QStringLiteral("ok"), true},
-                                {QStringLiteral("title"), QStringLiteral("Your Wi-Fi uses WPA3 encryption")}},
-                    QJsonObject{{QStringLiteral("ok"), true},
-                                {QStringLiteral("title"), QStringLiteral("The router answers quickly")}},
-                    QJsonObject{{QStringLiteral("ok"), false},
-                                {QStringLiteral("title"), QStringLiteral("Another network shares your channel")},
-                                {QStringLiteral("detail"),
-                                 QStringLiteral("NETGEAR-5G also uses channels 36 to 44.")}}}},
+         QJsonArray{
+             QJsonObject{{QStringLiteral("ok"), true},
+                         {QStringLiteral("title"), QStringLiteral("Your Wi-Fi uses WPA3 encryption")}},
+             QJsonObject{{QStringLiteral("ok"), true},
+                         {QStringLiteral("title"), QStringLiteral("The router answers quickly")}},
+             QJsonObject{
+                 {QStringLiteral("ok"), false},
+                 {QStringLiteral("title"), QStringLiteral("Another network shares your channel")},
+                 {QStringLiteral("detail"), QStringLiteral("NETGEAR-5G also uses channels 36 to 44.")}}}},
         {QStringLiteral("spectrum"), spectrum}};
 }
 
@@ -132,23 +135,23 @@ std::shared_ptr<HomeState> fixture()
                 << network("net-hotel", "Hotel Lobby", false, false, false, std::nullopt);
     s->found.insert(
         QStringLiteral("net-home"),
-        QJsonArray{device("Home router", "192.168.1.1", "router",
-                          QJsonArray{issue("Telnet", "anyone on your Wi-Fi can try to log in to the router", 23,
-                                           {QStringLiteral("Open the router's settings page."),
-                                            QStringLiteral("Find Remote management or Telnet under Advanced."),
-                                            QStringLiteral("Turn it off and save.")},
-                                           "http://192.168.1.1/")}),
-                   device("Sam's iPhone", "192.168.1.23", "phone"),
-                   device("Living room TV", "192.168.1.40", "tv", {}, true),
-                   device("Hallway camera", "192.168.1.64", "camera",
-                          QJsonArray{issue("RTSP video stream", "its picture can be watched without a password",
-                                           554,
-                                           {QStringLiteral("Open the camera's app."),
-                                            QStringLiteral("Turn on a password for the video stream.")},
-                                           nullptr)}),
-                   device("Office printer", "192.168.1.52", "printer"),
-                   device("Kitchen plug", "192.168.1.71", "smart device"),
-                   device("This Mac", "192.168.1.12", "computer")});
+        QJsonArray{
+            device("Home router", "192.168.1.1", "router",
+                   QJsonArray{issue("Telnet", "anyone on your Wi-Fi can try to log in to the router", 23,
+                                    {QStringLiteral("Open the router's settings page."),
+                                     QStringLiteral("Find Remote management or Telnet under Advanced."),
+                                     QStringLiteral("Turn it off and save.")},
+                                    "http://192.168.1.1/")}),
+            device("Sam's iPhone", "192.168.1.23", "phone"),
+            device("Living room TV", "192.168.1.40", "tv", {}, true),
+            device("Hallway camera", "192.168.1.64", "camera",
+                   QJsonArray{issue("RTSP video stream", "its picture can be watched without a password", 554,
+                                    {QStringLiteral("Open the camera's app."),
+                                     QStringLiteral("Turn on a password for the video stream.")},
+                                    nullptr)}),
+            device("Office printer", "192.168.1.52", "printer"),
+            device("Kitchen plug", "192.168.1.71", "smart device"),
+            device("This Mac", "192.168.1.12", "computer")});
     s->devices.insert(QStringLiteral("net-home"), s->found.value(QStringLiteral("net-home")));
     s->scannedAt.insert(QStringLiteral("net-home"), isoIn(-2 * 3600));
     s->devices.insert(QStringLiteral("net-parents"),
@@ -187,7 +190,8 @@ void scanCurrent(HomeState &s)
 {
     QJsonArray found = s.found.value(s.current);
     if (found.isEmpty())
-        found = QJsonArray{device("Router", "10.0.0.1", "router"), device("This Mac", "10.0.0.12", "computer")};
+        found =
+            QJsonArray{device("Router", "10.0.0.1", "router"), device("This Mac", "10.0.0.12", "computer")};
     s.devices.insert(s.current, found);
     s.scannedAt.insert(s.current, isoIn());
 }

@@ -106,7 +106,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+             event->key() == Qt::Key_Space) &&
             *m_action) {
             (*m_action)->trigger();
             return;
@@ -167,7 +168,8 @@ PickerGroups pickerGroups(const QList<QJsonObject> &networks)
 {
     PickerGroups groups;
     for (const QJsonObject &network : networks)
-        (network.value(QStringLiteral("in_range")).toBool(false) ? groups.inRange : groups.saved).append(network);
+        (network.value(QStringLiteral("in_range")).toBool(false) ? groups.inRange : groups.saved)
+            .append(network);
     return groups;
 }
 
@@ -192,7 +194,7 @@ QStringList pickerBadges(const QJsonObject &network)
     if (network.value(QStringLiteral("home")).toBool(false))
         badges << QStringLiteral("My network");
     badges << (network.value(QStringLiteral("connected")).toBool(false) ? QStringLiteral("Connected")
-                                                                         : QStringLiteral("Not connected"));
+                                                                        : QStringLiteral("Not connected"));
     return badges;
 }
 
@@ -270,7 +272,8 @@ NetworkPicker::NetworkPicker(QWidget *parent) : QWidget(parent)
     moreBox->addWidget(dots, 0, Qt::AlignCenter);
     connect(m_more, &QAbstractButton::clicked, this, [this] {
         QMenu *menu = buildMoreMenu();
-        menu->popup(m_more->mapToGlobal(QPoint(m_more->width() - menu->sizeHint().width(), m_more->height() + 6)));
+        menu->popup(
+            m_more->mapToGlobal(QPoint(m_more->width() - menu->sizeHint().width(), m_more->height() + 6)));
     });
     line->addWidget(m_more);
     sync();

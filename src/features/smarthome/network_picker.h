@@ -1,7 +1,7 @@
 #pragma once
-// The network chooser at the top of the smart home page: the network shown, a menu of every network the engine
-// knows (those in range first, then the saved ones) and a small menu to stop watching the shown network. It
-// holds no state of its own and calls no engine: the page hands it the list and two callbacks.
+// The network chooser at the top of the smart home page: the network shown, a menu of every network the
+// engine knows (those in range first, then the saved ones) and a small menu to stop watching the shown
+// network. It holds no state of its own and calls no engine: the page hands it the list and two callbacks.
 
 #include <QAbstractButton>
 #include <QJsonObject>

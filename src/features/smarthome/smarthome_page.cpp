@@ -37,8 +37,9 @@ using cards::Text;
 namespace {
 
 const QString kPlace = QStringLiteral("smart home");
-const QString kMonitorText = QStringLiteral("We check your home network for vulnerabilities and keep an eye on the "
-                                            "devices in it. You hear about every new device that joins.");
+const QString kMonitorText =
+    QStringLiteral("We check your home network for vulnerabilities and keep an eye on the "
+                   "devices in it. You hear about every new device that joins.");
 
 QString text(const QJsonObject &map, const char *key)
 {
@@ -172,8 +173,8 @@ SmartHomePage::SmartHomePage(StatusController *status, QWidget *parent)
     m_column->setContentsMargins(24, 6, 24, 88);
     m_column->setSpacing(14);
     auto *intro = new Text(
-        QStringLiteral("The security of your smart devices starts with the security of your home Wi-Fi."), 14, 400,
-        Ink::Muted);
+        QStringLiteral("The security of your smart devices starts with the security of your home Wi-Fi."), 14,
+        400, Ink::Muted);
     m_column->addWidget(intro);
     auto *heading = new Text(QStringLiteral("Your network"), 16, 650);
     heading->setFont(AppTheme::brand(16, 650));
@@ -330,7 +331,8 @@ QCoro::Task<> SmartHomePage::select(QString id)
     sync();
     if (!client)
         co_return;
-    ActionRunner::ActionWithOutcome action = [self, client, id, choice]() -> QCoro::Task<ActionRunner::Outcome> {
+    ActionRunner::ActionWithOutcome action = [self, client, id,
+                                              choice]() -> QCoro::Task<ActionRunner::Outcome> {
         std::optional<QString> argument;
         if (!(self && self->m_currentId && *self->m_currentId == id))
             argument = id;
@@ -349,7 +351,8 @@ QCoro::Task<> SmartHomePage::select(QString id)
         }
         co_return ActionRunner::Outcome{};
     };
-    QCoro::Task<> task = runAction(std::move(action), QStringLiteral("select") + QString::number(++m_selects));
+    QCoro::Task<> task =
+        runAction(std::move(action), QStringLiteral("select") + QString::number(++m_selects));
     co_await std::move(task);
 }
 
@@ -363,13 +366,17 @@ QCoro::Task<> SmartHomePage::scan()
     ActionRunner::ActionWithOutcome action = [self, client, choice]() -> QCoro::Task<ActionRunner::Outcome> {
         QCoro::Task<QJsonObject> call = client->homeScan();
         QJsonObject answer = co_await std::move(call);
-        const int found = int(
-            answer.value(QStringLiteral("result")).toObject().value(QStringLiteral("devices")).toArray().size());
+        const int found = int(answer.value(QStringLiteral("result"))
+                                  .toObject()
+                                  .value(QStringLiteral("devices"))
+                                  .toArray()
+                                  .size());
         // A scan that ends after the user chose another network still reports, but shows nothing there.
         if (self && choice == self->m_choice)
             self->m_devices = std::move(answer);
         ActionRunner::Outcome outcome;
-        outcome.doneText = QStringLiteral("Found ") + QString::number(found) + QStringLiteral(" devices on your home network.");
+        outcome.doneText = QStringLiteral("Found ") + QString::number(found) +
+                           QStringLiteral(" devices on your home network.");
         co_return outcome;
     };
     QCoro::Task<> task = runAction(std::move(action), QStringLiteral("scan"));
@@ -384,7 +391,8 @@ QCoro::Task<> SmartHomePage::approve()
         co_return;
     const QString id = *m_selectedId;
     const cards::ToastTarget toasts(this);
-    ActionRunner::ActionWithOutcome action = [self, client, id, toasts]() -> QCoro::Task<ActionRunner::Outcome> {
+    ActionRunner::ActionWithOutcome action = [self, client, id,
+                                              toasts]() -> QCoro::Task<ActionRunner::Outcome> {
         QCoro::Task<QJsonValue> call = client->approveHomeNetwork(id);
         co_await std::move(call);
         if (!self)
@@ -419,8 +427,9 @@ QCoro::Task<> SmartHomePage::forget()
     const QString name = network ? networkName(*network) : id;
     QCoro::Task<bool> asking = cards::ConfirmDialog::ask(
         this, QStringLiteral("Stop watching ") + name + QStringLiteral("?"),
-        QStringLiteral("Vantel will stop looking for devices on this network and forget the ones it has seen. You "
-                       "can turn it back on any time."),
+        QStringLiteral(
+            "Vantel will stop looking for devices on this network and forget the ones it has seen. You "
+            "can turn it back on any time."),
         QStringLiteral("Stop watching"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
@@ -570,8 +579,8 @@ void SmartHomePage::sync()
     std::function<void()> stop;
     if (network && flag(*network, "home"))
         stop = [this] { runInBackground(forget(), kPlace); };
-    m_picker->setData(m_networks, m_selectedId, [this](QString id) { runInBackground(select(id), kPlace); },
-                      stop);
+    m_picker->setData(
+        m_networks, m_selectedId, [this](QString id) { runInBackground(select(id), kPlace); }, stop);
     syncMonitorCard();
     m_analyzer->setReport(*m_wifi, rescanningWifi());
     emit changed();
@@ -597,8 +606,7 @@ void SmartHomePage::syncMonitorCard()
         {QStringLiteral("wifi"), m_wifi.value_or(QJsonObject())},
         {QStringLiteral("onSelected"), onSelected()},
         {QStringLiteral("monitorKnown"), m_homeMonitor.has_value()},
-        {QStringLiteral("lastScan"),
-         res ? ago(cards::engineTime(text(*res, "scanned_at"))) : QString()},
+        {QStringLiteral("lastScan"), res ? ago(cards::engineTime(text(*res, "scanned_at"))) : QString()},
     };
     if (!m_card || signature != m_cardSignature) {
         m_cardKind = kind;
@@ -633,14 +641,16 @@ void SmartHomePage::buildMonitorCard()
     options.title = QStringLiteral("Home network monitor");
     options.description = kMonitorText;
     if (m_homeMonitor) {
-        m_switch = new VantelSwitch(*m_homeMonitor, [this](bool value) { runInBackground(setMonitor(value), kPlace); });
+        m_switch = new VantelSwitch(*m_homeMonitor,
+                                    [this](bool value) { runInBackground(setMonitor(value), kPlace); });
         m_switch->setObjectName(QStringLiteral("homeMonitorSwitch"));
         m_switch->setAccessibleName(QStringLiteral("Home network monitor"));
         options.trailing = m_switch;
     }
     const std::optional<QJsonObject> network = selectedNet();
     const std::optional<QJsonObject> res = result();
-    const QList<QJsonObject> devices = res ? mapsIn(res->value(QStringLiteral("devices"))) : QList<QJsonObject>{};
+    const QList<QJsonObject> devices =
+        res ? mapsIn(res->value(QStringLiteral("devices"))) : QList<QJsonObject>{};
     const bool busy = scanning() || (m_devices && flag(*m_devices, "scanning"));
 
     switch (m_cardKind) {
@@ -680,9 +690,11 @@ void SmartHomePage::buildMonitorCard()
             if (flag(device, "new"))
                 ++fresh;
         }
-        const bool secure = m_wifi && flag(*m_wifi, "connected") && m_wifi->value(QStringLiteral("safe")).toBool(true);
+        const bool secure =
+            m_wifi && flag(*m_wifi, "connected") && m_wifi->value(QStringLiteral("safe")).toBool(true);
         if (!res) {
-            options.status = busy ? QStringLiteral("Scanning your home network…") : QStringLiteral("Not scanned yet");
+            options.status =
+                busy ? QStringLiteral("Scanning your home network…") : QStringLiteral("Not scanned yet");
             options.dotColor = colours.muted;
         } else if (risky == 0) {
             options.status = QString::number(devices.size()) + QStringLiteral(" devices · ") +
@@ -694,8 +706,9 @@ void SmartHomePage::buildMonitorCard()
                              QStringLiteral(" a risky service open");
             options.dotColor = colours.warning;
         }
-        m_scanButton = new ActionButton(QStringLiteral("Scan now"), QStringLiteral("radar"), ActionButton::Style::Filled,
-                                        [this] { runInBackground(scan(), kPlace); });
+        m_scanButton =
+            new ActionButton(QStringLiteral("Scan now"), QStringLiteral("radar"), ActionButton::Style::Filled,
+                             [this] { runInBackground(scan(), kPlace); });
         m_scanButton->setObjectName(QStringLiteral("homeScanNow"));
         m_scanButton->setBusy(busy, QStringLiteral("Scanning…"));
         options.actions.append(m_scanButton);
@@ -704,8 +717,9 @@ void SmartHomePage::buildMonitorCard()
             options.actions.append(chip(m_newChip, Ink::Accent));
         }
         if (res && res->contains(QStringLiteral("scanned_at"))) {
-            m_lastScan = new Text(QStringLiteral("Last scan ") + ago(cards::engineTime(text(*res, "scanned_at"))),
-                                  12.5, 400, Ink::Muted);
+            m_lastScan =
+                new Text(QStringLiteral("Last scan ") + ago(cards::engineTime(text(*res, "scanned_at"))),
+                         12.5, 400, Ink::Muted);
             m_lastScan->setWrap(false);
             m_lastScan->setObjectName(QStringLiteral("homeLastScan"));
             auto *holder = new QWidget;
@@ -751,18 +765,20 @@ QWidget *SmartHomePage::consentPanel(const QJsonObject &network)
     heading->setFont(AppTheme::brand(17, 650));
     heading->setObjectName(QStringLiteral("homeConsentHeading"));
     column->addWidget(heading);
-    auto *explanation =
-        new Text(onSelected() ? QStringLiteral("Vantel will list the devices on it and check them for risky open "
-                                               "services. Only say yes for a network you own, like your home Wi-Fi.")
-                              : QStringLiteral("Mark it as yours and Vantel will check its devices the next time you "
-                                               "connect to it. Only say yes for a network you own."),
-                 13, 400, Ink::Muted);
+    auto *explanation = new Text(
+        onSelected() ? QStringLiteral("Vantel will list the devices on it and check them for risky open "
+                                      "services. Only say yes for a network you own, like your home Wi-Fi.")
+                     : QStringLiteral("Mark it as yours and Vantel will check its devices the next time you "
+                                      "connect to it. Only say yes for a network you own."),
+        13, 400, Ink::Muted);
     explanation->setLineHeight(1.45);
     column->addWidget(explanation);
-    column->addWidget(new Text(QStringLiteral("Nothing about these devices leaves this Mac."), 12.5, 600, Ink::Success));
+    column->addWidget(
+        new Text(QStringLiteral("Nothing about these devices leaves this Mac."), 12.5, 600, Ink::Success));
     column->addSpacing(4);
-    m_approveButton = new ActionButton(QStringLiteral("Yes, it's my network"), QStringLiteral("check"),
-                                       ActionButton::Style::Filled, [this] { runInBackground(approve(), kPlace); });
+    m_approveButton =
+        new ActionButton(QStringLiteral("Yes, it's my network"), QStringLiteral("check"),
+                         ActionButton::Style::Filled, [this] { runInBackground(approve(), kPlace); });
     m_approveButton->setObjectName(QStringLiteral("homeApprove"));
     m_approveButton->setBusy(scanning(), QStringLiteral("Looking for devices…"));
     column->addWidget(m_approveButton, 0, Qt::AlignLeft);
@@ -829,8 +845,8 @@ QWidget *SmartHomePage::issuePanel(const QJsonObject &device, const QJsonObject 
             stepRow->addWidget(new Text(stepText, 13, 400), 1);
             column->addLayout(stepRow);
         }
-        column->addWidget(new Text(QStringLiteral("When you're done, choose Scan now to check it's closed."), 12.5,
-                                   400, Ink::Muted));
+        column->addWidget(new Text(QStringLiteral("When you're done, choose Scan now to check it's closed."),
+                                   12.5, 400, Ink::Muted));
     }
     auto *buttons = new QWidget;
     auto *flow = new cards::FlowLayout(buttons, 8, 6);
@@ -845,17 +861,16 @@ QWidget *SmartHomePage::issuePanel(const QJsonObject &device, const QJsonObject 
     // The address comes from a device on the network: only a web address with a host is handed on.
     const QString adminUrl = text(issue, "admin_url");
     if (issue.contains(QStringLiteral("admin_url")) && openableSettingsUrl(adminUrl)) {
-        auto *open = new ActionButton(
-            flag(device, "router") ? QStringLiteral("Open router settings") : QStringLiteral("Open its settings"),
-            QStringLiteral("open_in_new"), ActionButton::Style::Text,
-            [adminUrl] {
-                runInBackground(
-                    [](QString url) -> QCoro::Task<> {
-                        QCoro::Task<bool> opening = openUrl(url);
-                        co_await std::move(opening);
-                    }(adminUrl),
-                    kPlace);
-            });
+        auto *open = new ActionButton(flag(device, "router") ? QStringLiteral("Open router settings")
+                                                             : QStringLiteral("Open its settings"),
+                                      QStringLiteral("open_in_new"), ActionButton::Style::Text, [adminUrl] {
+                                          runInBackground(
+                                              [](QString url) -> QCoro::Task<> {
+                                                  QCoro::Task<bool> opening = openUrl(url);
+                                                  co_await std::move(opening);
+                                              }(adminUrl),
+                                              kPlace);
+                                      });
         open->setObjectName(QStringLiteral("issueSettings"));
         open->setToolTip(cards::plainTip(adminUrl));
         flow->addWidget(open);

@@ -1,9 +1,9 @@
 #pragma once
-// The Smart Home page: pick one of the networks the engine knows, say that a network is yours, have the engine
-// list the devices on it and the risky services they leave open (with the steps to close each), switch the
-// home-network monitor on and off, and the Wi-Fi analyzer below. Everything lives in the engine: the page loads
-// its four answers when it is made, retries every 3 s until that first load succeeds, polls every 4 s while
-// the engine is still looking for devices and reloads after the actions that change the engine's view.
+// The Smart Home page: pick one of the networks the engine knows, say that a network is yours, have the
+// engine list the devices on it and the risky services they leave open (with the steps to close each), switch
+// the home-network monitor on and off, and the Wi-Fi analyzer below. Everything lives in the engine: the page
+// loads its four answers when it is made, retries every 3 s until that first load succeeds, polls every 4 s
+// while the engine is still looking for devices and reloads after the actions that change the engine's view.
 
 #include "kit/page/action_runner.h"
 
@@ -73,7 +73,8 @@ public:
     void toggleIssue(const QString &key);
 
     // How long ago a time was: "just now", "N min ago", "N h ago", "N days ago"; empty for none.
-    static QString ago(const std::optional<QDateTime> &time, const QDateTime &now = QDateTime::currentDateTime());
+    static QString ago(const std::optional<QDateTime> &time,
+                       const QDateTime &now = QDateTime::currentDateTime());
     // Whether a device's settings address may be opened: an http or https URL with a host.
     static bool openableSettingsUrl(const QString &url);
     // The sentence of one issue.

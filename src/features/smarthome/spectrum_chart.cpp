@@ -7,9 +7,9 @@
 #include "kit/widgets/paint/blur.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
@@ -45,7 +45,8 @@ const Fonts &fonts()
     return f;
 }
 
-// One line of text centred vertically on the point; moved left by half its width (centre) or all of it (right).
+// One line of text centred vertically on the point; moved left by half its width (centre) or all of it
+// (right).
 void drawText(QPainter &p, const QString &text, QPointF at, const QFont &font, const QColor &colour,
               Qt::Alignment align)
 {
@@ -61,9 +62,9 @@ void drawText(QPainter &p, const QString &text, QPointF at, const QFont &font, c
     p.drawText(QPointF(x, at.y() - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent()), text);
 }
 
-// The glow of the own hill: its outline widened and blurred. The blurred picture is made once for the fully grown
-// hill (at half resolution: a sigma of 4 px is smooth enough for that) and, while the hill grows, stretched from
-// the floor to the hill's height, so that a frame of the grow animation stays cheap.
+// The glow of the own hill: its outline widened and blurred. The blurred picture is made once for the fully
+// grown hill (at half resolution: a sigma of 4 px is smooth enough for that) and, while the hill grows,
+// stretched from the floor to the hill's height, so that a frame of the grow animation stays cheap.
 struct GlowPicture
 {
     QString key;
@@ -72,7 +73,8 @@ struct GlowPicture
     double peak; // the fully grown hill's top
 };
 
-void drawGlow(QPainter &p, const SpectrumGeometry &geo, const QJsonObject &entry, double grow, const QColor &colour)
+void drawGlow(QPainter &p, const SpectrumGeometry &geo, const QJsonObject &entry, double grow,
+              const QColor &colour)
 {
     constexpr double kWidth = 6, kSigma = 4;
     static GlowPicture cache;
@@ -123,8 +125,8 @@ void drawGlow(QPainter &p, const SpectrumGeometry &geo, const QJsonObject &entry
 }
 
 // drawText with the font's measures at hand (the peak labels, drawn on every frame).
-void drawMeasured(QPainter &p, const QString &text, QPointF at, const QFont &font, const QFontMetricsF &metrics,
-                  const QColor &colour)
+void drawMeasured(QPainter &p, const QString &text, QPointF at, const QFont &font,
+                  const QFontMetricsF &metrics, const QColor &colour)
 {
     p.setFont(font);
     p.setPen(colour);
@@ -177,8 +179,9 @@ QColor SpectrumPalette::colourOf(const HillStyle &style) const
 
 // ---- Painting ----
 
-SpectrumScene sceneFor(const QList<QJsonObject> &networks, const QString &band, std::optional<int> chosenRange,
-                       std::optional<int> recommended, std::optional<QString> quality, double grow)
+SpectrumScene sceneFor(const QList<QJsonObject> &networks, const QString &band,
+                       std::optional<int> chosenRange, std::optional<int> recommended,
+                       std::optional<QString> quality, double grow)
 {
     SpectrumScene scene;
     scene.span = spanFor(networks, band, chosenRange);
@@ -281,8 +284,9 @@ QImage background(QPainter &painter, QSizeF size, const SpectrumScene &scene, st
 
 // The peak labels of the networks whose channel lies within the span. Kept while the networks, the size, the
 // span and the colours stay the same.
-QImage peakLabels(QPainter &painter, QSizeF size, const SpectrumScene &scene, const QList<QJsonObject> &ordered,
-                  const QList<HillStyle> &styles, const SpectrumPalette &palette)
+QImage peakLabels(QPainter &painter, QSizeF size, const SpectrumScene &scene,
+                  const QList<QJsonObject> &ordered, const QList<HillStyle> &styles,
+                  const SpectrumPalette &palette)
 {
     static QList<QJsonObject> cachedNetworks;
     static QString cachedKey;
@@ -327,7 +331,8 @@ QImage peakLabels(QPainter &painter, QSizeF size, const SpectrumScene &scene, co
         const double middle = pill.top() + 4 + height / 2;
         drawMeasured(p, name, QPointF(pill.left() + 8, middle), f.peakName, f.peakNameMetrics, ink);
         if (mine)
-            drawMeasured(p, suffix, QPointF(pill.left() + 8 + nameWidth, middle), f.peakMine, f.peakMineMetrics, ink);
+            drawMeasured(p, suffix, QPointF(pill.left() + 8 + nameWidth, middle), f.peakMine,
+                         f.peakMineMetrics, ink);
     }
     p.end();
     cachedKey = key;
@@ -367,7 +372,8 @@ std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const Spectru
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
         gradient.setColorAt(0, kit::faded(colour, mine ? 0.42 : 0.26));
         gradient.setColorAt(1, kit::faded(colour, 0.02));
-        // The fill's edge lies under the antialiased outline: filled without antialiasing, which is much cheaper.
+        // The fill's edge lies under the antialiased outline: filled without antialiasing, which is much
+        // cheaper.
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(hill, gradient);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -393,7 +399,8 @@ std::optional<QJsonObject> paintSpectrum(QPainter &p, QSizeF size, const Spectru
         const QStringList lines = tooltipLines(*hovered, scene.quality);
         const SignalLevel level = levelOfNetwork(*hovered, scene.quality);
         const QList<const QFont *> lineFonts{&f.tipTitle, &f.tipLine, &f.tipLevel, &f.tipLine};
-        const QList<QColor> inks{palette.text, palette.muted, levelColour(level, palette.roles), palette.muted};
+        const QList<QColor> inks{palette.text, palette.muted, levelColour(level, palette.roles),
+                                 palette.muted};
         double widest = 0, height = 0;
         for (int i = 0; i < lines.size(); ++i) {
             widest = std::max(widest, QFontMetricsF(*lineFonts.at(i)).horizontalAdvance(lines.at(i)));
@@ -527,7 +534,8 @@ protected:
         const double cx = x + QFontMetricsF(bold).horizontalAdvance(m_label) + 2;
         p.setFont(AppTheme::iconFont(18));
         p.setPen(palette.muted);
-        p.drawText(QRectF(cx, 0, 18, height()), Qt::AlignCenter, AppTheme::iconGlyph(QStringLiteral("expand_more")));
+        p.drawText(QRectF(cx, 0, 18, height()), Qt::AlignCenter,
+                   AppTheme::iconGlyph(QStringLiteral("expand_more")));
         if (hasFocus()) {
             p.setPen(QPen(kit::faded(palette.router, 0.6), 1));
             p.setBrush(Qt::NoBrush);
@@ -567,8 +575,7 @@ private:
     WifiSpectrumChart *m_chart;
 };
 
-WifiSpectrumChart::WifiSpectrumChart(QWidget *parent)
-    : QWidget(parent), m_grow(new kit::Tween(kGrowMs, this))
+WifiSpectrumChart::WifiSpectrumChart(QWidget *parent) : QWidget(parent), m_grow(new kit::Tween(kGrowMs, this))
 {
     setObjectName(QStringLiteral("wifiSpectrumChart"));
     auto *column = new QVBoxLayout(this);
@@ -600,7 +607,8 @@ void WifiSpectrumChart::setData(QList<QJsonObject> networks, QString band, std::
                                 std::optional<QString> quality)
 {
     const bool newBand = band != m_band;
-    const bool same = !newBand && networks == m_networks && recommended == m_recommended && quality == m_quality;
+    const bool same =
+        !newBand && networks == m_networks && recommended == m_recommended && quality == m_quality;
     m_networks = std::move(networks);
     m_band = std::move(band);
     m_recommended = recommended;
@@ -716,9 +724,10 @@ void WifiSpectrumChart::syncHeader()
 {
     const SpectrumScene s = sceneFor(m_networks, m_band, m_range, m_recommended, m_quality, 1);
     const QList<LegendEntry> legend = legendEntries(s.drawn, s.best.has_value());
-    const bool sameLegend = legend.size() == m_legend.size() &&
-                            std::equal(legend.begin(), legend.end(), m_legend.begin(),
-                                       [](const LegendEntry &a, const LegendEntry &b) { return a.role == b.role; });
+    const bool sameLegend =
+        legend.size() == m_legend.size() &&
+        std::equal(legend.begin(), legend.end(), m_legend.begin(),
+                   [](const LegendEntry &a, const LegendEntry &b) { return a.role == b.role; });
     if (!sameLegend || m_legendFlow->count() != legend.size()) {
         while (QLayoutItem *item = m_legendFlow->takeAt(0)) {
             if (QWidget *w = item->widget())

@@ -1,8 +1,8 @@
 #pragma once
 // The Wi-Fi spectrum chart: the networks of one band as hills over their channels, over the four signal-level
-// bands, with a legend, the 5 GHz range menu, peak labels, a tooltip for the hill under the pointer and a grow
-// animation on the shared frame ticker (a still frame when animations are reduced). The layout comes from
-// spectrum_model.h; this file only paints it.
+// bands, with a legend, the 5 GHz range menu, peak labels, a tooltip for the hill under the pointer and a
+// grow animation on the shared frame ticker (a still frame when animations are reduced). The layout comes
+// from spectrum_model.h; this file only paints it.
 
 #include "features/smarthome/spectrum_model.h"
 #include "kit/theme/shield_colors.h"
@@ -52,7 +52,7 @@ struct SpectrumScene
     QList<QJsonObject> drawn; // the networks within reach of the span, in report order
     Span span;
     bool twoFour = false;
-    double grow = 1;          // eased, 0..1
+    double grow = 1; // eased, 0..1
     std::optional<int> best;
     std::optional<QString> quality;
     std::optional<QPointF> hover;
@@ -63,8 +63,9 @@ std::optional<QJsonObject> paintSpectrum(QPainter &painter, QSizeF size, const S
                                          const SpectrumPalette &palette);
 
 // The scene of a chart's data at a growth.
-SpectrumScene sceneFor(const QList<QJsonObject> &networks, const QString &band, std::optional<int> chosenRange,
-                       std::optional<int> recommended, std::optional<QString> quality, double grow);
+SpectrumScene sceneFor(const QList<QJsonObject> &networks, const QString &band,
+                       std::optional<int> chosenRange, std::optional<int> recommended,
+                       std::optional<QString> quality, double grow);
 
 class SpectrumPlot;
 class RangeButton;

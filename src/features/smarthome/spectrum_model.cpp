@@ -178,7 +178,8 @@ std::optional<int> ownChannel(const QList<QJsonObject> &drawn)
 
 std::optional<int> bestChannel(std::optional<int> recommended, std::optional<int> own, const Span &span)
 {
-    if (!recommended || (own && *own == *recommended) || *recommended < span.first || *recommended > span.last)
+    if (!recommended || (own && *own == *recommended) || *recommended < span.first ||
+        *recommended > span.last)
         return std::nullopt;
     return recommended;
 }
@@ -350,7 +351,8 @@ bool overlap(const QJsonObject &a, const QJsonObject &b)
     return gap < (widthOf(a) + widthOf(b)) / 10.0;
 }
 
-QString verdict(const QList<QJsonObject> &spectrum, const QString &band, const QList<QJsonObject> &bandNetworks)
+QString verdict(const QList<QJsonObject> &spectrum, const QString &band,
+                const QList<QJsonObject> &bandNetworks)
 {
     const auto mine = std::find_if(spectrum.begin(), spectrum.end(), isMine);
     const bool hasMine = mine != spectrum.end();
@@ -373,11 +375,14 @@ QString verdict(const QList<QJsonObject> &spectrum, const QString &band, const Q
     if (bandNetworks.isEmpty())
         return QStringLiteral("No networks on ") + band + QStringLiteral(" are in range.");
     const qsizetype n = bandNetworks.size();
-    const QString count = n == 1 ? QStringLiteral("One network") : QString::number(n) + QStringLiteral(" networks");
-    const QString uses = hasMine ? mine->value(QStringLiteral("band")).toString() : QStringLiteral("the other band");
+    const QString count =
+        n == 1 ? QStringLiteral("One network") : QString::number(n) + QStringLiteral(" networks");
+    const QString uses =
+        hasMine ? mine->value(QStringLiteral("band")).toString() : QStringLiteral("the other band");
     return count + QStringLiteral(" on ") + band + QStringLiteral(" ") +
-           (n == 1 ? QStringLiteral("is") : QStringLiteral("are")) + QStringLiteral(" in range. Your Wi-Fi uses ") +
-           uses + QStringLiteral(", so they don't slow it down.");
+           (n == 1 ? QStringLiteral("is") : QStringLiteral("are")) +
+           QStringLiteral(" in range. Your Wi-Fi uses ") + uses +
+           QStringLiteral(", so they don't slow it down.");
 }
 
 } // namespace vantel::smarthome

@@ -1,8 +1,8 @@
 #pragma once
-// The layout of the Wi-Fi spectrum chart, free of widgets: signal levels and their bands, the channel span of a
-// band (with the three 5 GHz ranges), which networks are drawn and in which order and colour, where a hill, a
-// tick, a peak label and the tooltip go, and the analyzer's overlap rule and verdict sentence. The painter and
-// the analyzer only read what these functions give.
+// The layout of the Wi-Fi spectrum chart, free of widgets: signal levels and their bands, the channel span of
+// a band (with the three 5 GHz ranges), which networks are drawn and in which order and colour, where a hill,
+// a tick, a peak label and the tooltip go, and the analyzer's overlap rule and verdict sentence. The painter
+// and the analyzer only read what these functions give.
 
 #include <QJsonObject>
 #include <QList>
@@ -155,7 +155,8 @@ public:
     // The hill of an entry at a growth of 0..1 (already eased).
     QPainterPath hill(const QJsonObject &entry, double grow) const;
 
-    // The pill of a peak label whose text measures textSize: centred on the peak, 19 px above it, kept inside.
+    // The pill of a peak label whose text measures textSize: centred on the peak, 19 px above it, kept
+    // inside.
     QRectF labelPill(const QJsonObject &entry, QSizeF textSize) const;
 
     const Span &span() const { return m_span; }
@@ -181,6 +182,7 @@ QStringList tooltipLines(const QJsonObject &entry, const std::optional<QString> 
 bool overlap(const QJsonObject &a, const QJsonObject &b);
 
 // The analyzer's verdict on the shown band: spectrum is the whole report, bandNetworks its entries on band.
-QString verdict(const QList<QJsonObject> &spectrum, const QString &band, const QList<QJsonObject> &bandNetworks);
+QString verdict(const QList<QJsonObject> &spectrum, const QString &band,
+                const QList<QJsonObject> &bandNetworks);
 
 } // namespace vantel::smarthome

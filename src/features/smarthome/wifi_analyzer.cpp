@@ -81,8 +81,8 @@ QWidget *checkRow(const QJsonObject &check)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    line->addWidget(new cards::Glyph(ok ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 24,
-                                     ok ? Ink::Success : Ink::Warning),
+    line->addWidget(new cards::Glyph(ok ? QStringLiteral("check_circle") : QStringLiteral("error_outline"),
+                                     24, ok ? Ink::Success : Ink::Warning),
                     0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -99,8 +99,9 @@ QWidget *networkRow(const QJsonObject &entry, bool mine, const std::optional<QSt
 {
     const SignalLevel level = levelOfNetwork(entry, quality);
     const Ink ink = inkOf(level);
-    QWidget *row = mine ? static_cast<QWidget *>(new cards::FillPanel(12, cards::FillPanel::tint(Ink::Brand, 0.10)))
-                        : new QWidget;
+    QWidget *row =
+        mine ? static_cast<QWidget *>(new cards::FillPanel(12, cards::FillPanel::tint(Ink::Brand, 0.10)))
+             : new QWidget;
     row->setObjectName(mine ? QStringLiteral("wifiMineRow") : QStringLiteral("wifiNetworkRow"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(mine ? 10 : 4, 7, 10, 7);
@@ -128,9 +129,9 @@ QWidget *networkRow(const QJsonObject &entry, bool mine, const std::optional<QSt
     auto *bandText = new Text(band, 12.5, 400, is24(band) ? Ink::Warning : Ink::Accent);
     bandText->setWrap(false);
     sub->addWidget(bandText);
-    auto *channel = new Text(QStringLiteral("·  Channel ") + QString::number(channelOf(entry)) +
-                                 QStringLiteral("  ·"),
-                             12.5, 400, Ink::Muted);
+    auto *channel =
+        new Text(QStringLiteral("·  Channel ") + QString::number(channelOf(entry)) + QStringLiteral("  ·"),
+                 12.5, 400, Ink::Muted);
     channel->setWrap(false);
     sub->addWidget(channel);
     auto *levelText = new Text(levelLabel(level) + QStringLiteral(" signal"), 12.5, 600, ink);
@@ -237,13 +238,15 @@ void WifiAnalyzer::rebuildCard(Variant variant)
     options.description = kDescription;
     switch (variant) {
     case Variant::Location: {
-        m_permissions = new PermissionsPanel(m_client, QSet<QString>{QStringLiteral("location")}, true, rescan);
+        m_permissions =
+            new PermissionsPanel(m_client, QSet<QString>{QStringLiteral("location")}, true, rescan);
         options.body = m_permissions;
-        m_rescan = new ActionButton(QStringLiteral("Scan again"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                                    rescan);
+        m_rescan = new ActionButton(QStringLiteral("Scan again"), QStringLiteral("refresh"),
+                                    ActionButton::Style::Text, rescan);
         options.actions = {m_rescan};
-        options.status = QStringLiteral("macOS hides the names of Wi-Fi networks until Vantel may use Location. "
-                                        "Your location itself is never used, stored or sent.");
+        options.status =
+            QStringLiteral("macOS hides the names of Wi-Fi networks until Vantel may use Location. "
+                           "Your location itself is never used, stored or sent.");
         options.dotColor = colours.warning;
         break;
     }
@@ -251,8 +254,8 @@ void WifiAnalyzer::rebuildCard(Variant variant)
         options.icon = QStringLiteral("network_check");
         options.description = QStringLiteral(
             "Make your home Wi-Fi faster: the best spot for your router, and the least crowded channel.");
-        m_rescan = new ActionButton(QStringLiteral("Scan again"), QStringLiteral("refresh"), ActionButton::Style::Text,
-                                    rescan);
+        m_rescan = new ActionButton(QStringLiteral("Scan again"), QStringLiteral("refresh"),
+                                    ActionButton::Style::Text, rescan);
         options.trailing = m_rescan;
         options.status = QString();
 
@@ -348,7 +351,8 @@ void WifiAnalyzer::syncAnalysis()
                           QStringLiteral(" is a good choice"));
         m_card->setDotColor(colours.success);
     } else {
-        m_card->setStatus(QStringLiteral("Switch your router to channel ") + numberText(recommended.toDouble()));
+        m_card->setStatus(QStringLiteral("Switch your router to channel ") +
+                          numberText(recommended.toDouble()));
         m_card->setDotColor(colours.warning);
     }
     syncChecks();
@@ -364,7 +368,8 @@ void WifiAnalyzer::syncChecks()
     const QList<QJsonObject> checks = mapsIn(m_wifi.value(QStringLiteral("checks")));
     for (const QJsonObject &check : checks)
         titles << check.value(QStringLiteral("title")).toVariant().toString() +
-                      (check.value(QStringLiteral("ok")).toBool(false) ? QString() : QStringLiteral(" (failed)"));
+                      (check.value(QStringLiteral("ok")).toBool(false) ? QString()
+                                                                       : QStringLiteral(" (failed)"));
     if (titles == m_checkTitles && m_checks->count() == checks.size())
         return;
     clear(m_checks);
@@ -395,10 +400,12 @@ QString WifiAnalyzer::adapterLine() const
         parts << radio;
     const double rx = m_wifi.value(QStringLiteral("rate_mbps")).toDouble();
     if (rx > 0)
-        parts << QStringLiteral("Download link ") + QString::number(qint64(std::llround(rx))) + QStringLiteral(" Mbps");
+        parts << QStringLiteral("Download link ") + QString::number(qint64(std::llround(rx))) +
+                     QStringLiteral(" Mbps");
     const double tx = m_wifi.value(QStringLiteral("tx_mbps")).toDouble();
     if (tx > 0)
-        parts << QStringLiteral("upload link ") + QString::number(qint64(std::llround(tx))) + QStringLiteral(" Mbps");
+        parts << QStringLiteral("upload link ") + QString::number(qint64(std::llround(tx))) +
+                     QStringLiteral(" Mbps");
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -486,9 +493,8 @@ void WifiAnalyzer::syncChartPanel()
             for (const QString &b : all)
                 segments.append({b, b});
             m_bandSwitch = new cards::SegmentedChoice(segments);
-            connect(m_bandSwitch, &cards::SegmentedChoice::chosen, this, [this](const QString &value) {
-                chooseBand(value);
-            });
+            connect(m_bandSwitch, &cards::SegmentedChoice::chosen, this,
+                    [this](const QString &value) { chooseBand(value); });
             m_bandSwitch->setObjectName(QStringLiteral("wifiBandSwitch"));
             m_chartHeader->addWidget(m_bandSwitch, 0, Qt::AlignVCenter);
         }
@@ -498,10 +504,11 @@ void WifiAnalyzer::syncChartPanel()
         m_bandSwitch->setValue(band);
     const QList<QJsonObject> networks = bandNetworks();
     m_verdict->setText(verdict(spectrum(), band, networks));
-    QString explanation = QStringLiteral("Each hill is one Wi-Fi network: the taller it is, the stronger its signal "
-                                         "reaches this ") +
-                          QStringLiteral("Mac") +
-                          QStringLiteral(". Hills that overlap share the air and slow each other down.");
+    QString explanation =
+        QStringLiteral("Each hill is one Wi-Fi network: the taller it is, the stronger its signal "
+                       "reaches this ") +
+        QStringLiteral("Mac") +
+        QStringLiteral(". Hills that overlap share the air and slow each other down.");
     if (is24(band))
         explanation += QStringLiteral(" On 2.4 GHz, only channels 1, 6 and 11 don't overlap.");
     m_explanation->setText(explanation);
@@ -544,9 +551,10 @@ void WifiAnalyzer::syncList()
     for (const QJsonObject &entry : mine)
         m_list->addWidget(networkRow(entry, true, quality));
     m_list->addSpacing(6);
-    m_othersCaption = new Text(others.isEmpty() ? QStringLiteral("No other networks in range")
-                                                : QStringLiteral("Other networks · ") + QString::number(others.size()),
-                               12.5, 400, Ink::Muted);
+    m_othersCaption =
+        new Text(others.isEmpty() ? QStringLiteral("No other networks in range")
+                                  : QStringLiteral("Other networks · ") + QString::number(others.size()),
+                 12.5, 400, Ink::Muted);
     m_othersCaption->setObjectName(QStringLiteral("wifiOthersCaption"));
     m_list->addWidget(m_othersCaption);
     for (int i = 0; i < others.size() && i < kListed; ++i)
