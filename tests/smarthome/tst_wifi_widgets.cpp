@@ -13,6 +13,7 @@
 #include "kit/widgets/permissions_panel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -360,6 +361,16 @@ private slots:
         QCOMPARE(chosen, (QStringList{"a", "d"}));
         delete menu;
 
+        // The keyboard reaches the entries: Down to the second network, Enter chooses it.
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QMenu *keyed = picker.buildNetworkMenu();
+        keyed->popup(picker.mapToGlobal(QPoint(0, 62)));
+        QVERIFY(QTest::qWaitForWindowExposed(keyed));
+        QTest::keyClick(keyed, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : keyed, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : keyed, Qt::Key_Return);
+        QTRY_COMPARE(chosen, (QStringList{"a", "d", "b"}));
         QVERIFY(picker.moreButton()->isEnabled());
         QMenu *more = picker.buildMoreMenu();
         QCOMPARE(menuTexts(more), QStringList{"Stop watching this network"});
