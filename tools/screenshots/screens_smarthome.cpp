@@ -69,8 +69,9 @@ VANTEL_SCREENS(smarthome)
     for (const Size &size : kSizes) {
         for (const bool dark : {false, true}) {
             const QString suffix = size.name + QLatin1Char('_') + screens::themeName(dark);
-            // The page: the top with the router's steps open, then scrolled down to the analyzer.
-            for (const bool lower : {false, true}) {
+            // The page: the top with the router's steps open, scrolled down to the analyzer, and its end.
+            for (const int part : {0, 1, 2}) {
+                const bool lower = part > 0;
                 SmartHomePage *page = nullptr;
                 QWidget *stage = ctx.stage(pageHost(ctx, &page), dark, size.size, 0);
                 stage->show();
@@ -79,12 +80,18 @@ VANTEL_SCREENS(smarthome)
                     page->toggleIssue(QStringLiteral("192.168.1.1:23"));
                 } else {
                     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-                    bar->setValue(page->analyzer()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() -
-                                  12);
+                    if (part == 1)
+                        bar->setValue(
+                            page->analyzer()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y() - 12);
+                    else
+                        bar->setValue(bar->maximum());
                 }
                 screens::Context::settle(150);
                 ctx.shoot(stage, QStringLiteral("smarthome_page_") +
-                                     (lower ? QStringLiteral("analyzer_") : QString()) + suffix);
+                                     (part == 1   ? QStringLiteral("analyzer_")
+                                      : part == 2 ? QStringLiteral("end_")
+                                                  : QString()) +
+                                     suffix);
             }
         }
     }
