@@ -176,6 +176,17 @@ private slots:
         QCOMPARE(x.page->monitorDescription(),
                  QStringLiteral("Devices seen on Parents' Wi-Fi last time. Connect to it to scan it again."));
         QVERIFY(!x.page->scanButton());
+        // A network that is not the user's, seen earlier and not the current one: its devices as they were.
+        x.put({{"devices", QJsonObject{{"net-cafe", QJsonArray{QJsonObject{{"name", "Till"},
+                                                                           {"ip", "10.1.0.5"},
+                                                                           {"kind", "printer"},
+                                                                           {"issues", QJsonArray{}}}}}}},
+               {"scanned_at", QJsonObject{{"net-cafe", QDateTime::currentDateTimeUtc().addSecs(-600).toString(
+                                                           Qt::ISODate)}}}});
+        await(x.page->select(QStringLiteral("net-cafe")));
+        QCOMPARE(x.page->monitorCardKind(), SmartHomePage::MonitorCard::Stored);
+        QCOMPARE(x.page->monitorStatus(), QStringLiteral("1 devices · last seen 10 min ago"));
+        QCOMPARE(x.page->deviceNames(), QStringList{"Till"});
         // Nothing picked that exists: the plain card and picker text.
         await(x.page->select(QStringLiteral("gone")));
         QCOMPARE(x.page->monitorCardKind(), SmartHomePage::MonitorCard::NoNetwork);
