@@ -295,7 +295,7 @@ void Engine::installRoutes()
     installCleanupRoutes(*this);
     installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
-    installNetworkRoutes(*this);
+    installHomeRoutes(*this);
     installInternetRoutes(*this);
     installPrivacyRoutes(*this);
     installSettingsRoutes(*this);

@@ -149,9 +149,9 @@ void installCareRoutes(Engine &engine);
 void installCleanupRoutes(Engine &engine);
 void installPerformanceRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
-void installNetworkRoutes(Engine &engine);
 void installInternetRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);
 void installSettingsRoutes(Engine &engine);
+void installHomeRoutes(Engine &engine);
 
 } // namespace standin
