@@ -7,7 +7,7 @@
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/state_shield.h"
 #include "kit/widgets/vantel_toast.h"
-#include "features/threats/ask_first.h"
+#include "kit/page/card_kit.h"
 #include "kit/page/load_state.h"
 
 #include <QAction>
@@ -242,7 +242,7 @@ QCoro::Task<> QuarantinePage::confirmRestore(QuarantineItem item)
         item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
         QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file.");
     QCoro::Task<bool> asking =
-        threats::askFirst(this, QStringLiteral("Restore this file?"), text, QStringLiteral("Restore"));
+        cards::ConfirmDialog::ask(this, QStringLiteral("Restore this file?"), text, QStringLiteral("Restore"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self || !m_client)
         co_return;

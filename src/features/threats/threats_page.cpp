@@ -9,7 +9,7 @@
 #include "kit/widgets/state_shield.h"
 #include "kit/widgets/vantel_toast.h"
 #include "kit/page/load_state.h"
-#include "features/threats/ask_first.h"
+#include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -352,7 +352,7 @@ QList<QJsonObject> ThreatsPage::targets() const
 
 QCoro::Task<bool> ThreatsPage::confirm(QString title, QString body, QString action, bool danger)
 {
-    return askFirst(this, title, body, action, danger);
+    return cards::ConfirmDialog::ask(this, title, body, action, danger);
 }
 
 QCoro::Task<> ThreatsPage::refreshStatus()
