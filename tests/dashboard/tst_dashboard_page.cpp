@@ -476,12 +476,12 @@ private slots:
             return;
         // A grid of the twelve tiles laid out at that width.
         TileGrid grid;
-        TileSpec spec;
-        spec.icon = QStringLiteral("usb");
-        spec.title = QStringLiteral("Tile");
-        spec.text = QStringLiteral("Text");
-        QList<TileSpec> specs(12, spec);
-        grid.setTiles(specs);
+        TileContent about;
+        about.icon = QStringLiteral("usb");
+        about.title = QStringLiteral("Tile");
+        about.text = QStringLiteral("Text");
+        QList<TileContent> contents(12, about);
+        grid.setTiles(contents);
         grid.resize(width, grid.heightForWidth(width));
         grid.show();
         QCOMPARE(grid.columns(), columns);

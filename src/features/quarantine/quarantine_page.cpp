@@ -3,6 +3,7 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/state_shield.h"
@@ -25,7 +26,6 @@ using cards::Text;
 
 namespace {
 
-constexpr int kStripHeight = 64;
 constexpr int kSide = 24;
 
 // The card with room round it for its shadow (the fade would clip it at the card's edges) and the gap below
@@ -136,7 +136,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *state = new LoadState(QStringLiteral("quarantine"), kStripHeight,
+    auto *state = new LoadState(QStringLiteral("quarantine"), kMascotStripHeight,
                                 [this] { runInBackground(reload(), QStringLiteral("quarantine")); });
     m_centre = state;
     m_spinner = state->spinner();
@@ -156,7 +156,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     // The side margins sit inside each block, so the cards' shadows have room to spread.
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
     top->setContentsMargins(kSide, 0, kSide, 0);

@@ -4,6 +4,7 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/json_value.h"
 #include "core/format/format.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/entrance_fade.h"
@@ -38,8 +39,6 @@ using namespace scanui;
 namespace {
 
 constexpr int kCardGap = 14;
-// The mascot strip lies over the bottom of the page area: the list ends above it.
-constexpr int kStripHeight = 64;
 
 // A value of an engine map as text; nothing there reads as empty.
 QString textAt(const QJsonObject &map, const QString &key)
@@ -410,7 +409,7 @@ ScanPage::ScanPage(ScanController *controller, Options options, QWidget *parent)
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(24, 0, 24, 24 + kStripHeight);
+    m_column->setContentsMargins(24, 0, 24, 24 + kMascotStripHeight);
     m_column->setSpacing(0);
 
     // 1. The chooser (or, with a record, the progress panel in its place).

@@ -4,6 +4,7 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/scenes/shield_guard.h"
 #include "kit/widgets/state_shield.h"
@@ -27,8 +28,6 @@ using namespace threats;
 
 namespace {
 
-// The mascot strip lies over the bottom of the page area.
-constexpr int kStripHeight = 64;
 constexpr int kSide = 24;
 
 QString textOf(const QJsonObject &map, const QString &key)
@@ -78,7 +77,7 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     outer->setSpacing(0);
 
     // Before the first good load: a spinner, or why the load failed and a way to try again.
-    auto *state = new LoadState(QStringLiteral("threats"), kStripHeight,
+    auto *state = new LoadState(QStringLiteral("threats"), kMascotStripHeight,
                                 [this] { runInBackground(load(), QStringLiteral("threats")); });
     m_centre = state;
     m_spinner = state->spinner();
@@ -98,7 +97,7 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     m_content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_content);
     // The side margins sit inside each block, so the panels' shadows have room to spread.
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
     auto *header = new QWidget;
     auto *headerBox = new QVBoxLayout(header);
