@@ -76,6 +76,7 @@ DashboardPage::DashboardPage(StatusController *controller, std::function<void(co
     // 1. Missing permissions (nothing when all are granted) and 2. new startup items (nothing when none).
     m_permissions = new PermissionsPanel(
         client, QSet<QString>{QStringLiteral("notifications"), QStringLiteral("full_disk")}, true, {}, content);
+    m_permissions->setStatusController(controller);
     m_column->addWidget(m_permissions);
     m_startup = new StartupCard(controller, content);
     m_column->addWidget(m_startup);

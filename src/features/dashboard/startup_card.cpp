@@ -2,6 +2,7 @@
 
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
+#include "kit/page/first_load.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/glass_panel.h"
 #include "kit/page/card_kit.h"
@@ -65,7 +66,8 @@ StartupCard::StartupCard(StatusController *controller, QWidget *parent)
         // A tick while the last request is still out is skipped.
         if (m_loading == 0)
             reload();
-      }))
+      })),
+      m_firstLoad(new cards::FirstLoad(this, controller, [this] { reload(); }))
 {
     setObjectName(QStringLiteral("startupCard"));
     auto *outer = new QVBoxLayout(this);
@@ -150,9 +152,15 @@ QCoro::Task<> StartupCard::load()
     }
     if (!self)
         co_return;
-    if (!ok || ticket < m_applied)
+    if (!ok) {
+        if (m_applied == 0)
+            m_firstLoad->failed(); // the engine may not be up yet
+        co_return;
+    }
+    if (ticket < m_applied)
         co_return;
     m_applied = ticket;
+    m_firstLoad->loaded();
     apply(std::move(recent));
     emit loaded();
 }

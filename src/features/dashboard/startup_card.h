@@ -25,6 +25,7 @@ class StatusController;
 
 namespace cards {
 class ShownPoll;
+class FirstLoad;
 class ActionButton;
 class IconTile;
 class Spinner;
@@ -84,6 +85,7 @@ private:
     QList<QJsonObject> m_recent;
     QSet<QString> m_deciding;
     cards::ShownPoll *m_poll;
+    cards::FirstLoad *m_firstLoad;
     int m_loading = 0;
     quint64 m_issued = 0;
     quint64 m_applied = 0;
