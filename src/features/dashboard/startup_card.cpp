@@ -5,6 +5,7 @@
 #include "kit/page/first_load.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/glass_panel.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,11 @@ StartupCard::StartupCard(StatusController *controller, QWidget *parent)
       })),
       m_firstLoad(new cards::FirstLoad(this, controller, [this] { reload(); }))
 {
+    m_runner = new cards::ActionRunner(this, controller);
+    connect(m_runner, &cards::ActionRunner::changed, this, [this] {
+        m_deciding = m_runner->running();
+        syncDeciding();
+    });
     setObjectName(QStringLiteral("startupCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,30 +174,30 @@ QCoro::Task<> StartupCard::load()
 QCoro::Task<> StartupCard::decide(QJsonObject item, bool remove)
 {
     const QString id = idOf(item);
-    if (!m_client || m_deciding.contains(id))
+    if (!m_client)
         co_return;
     QPointer<StartupCard> self(this);
     QPointer<EngineClient> client = m_client;
-    const cards::ToastTarget toast(this);
-    m_deciding.insert(id);
-    syncDeciding();
-    try {
-        if (remove) {
-            co_await client->removeStartupItem(id);
-            toast.success(textIn(item, "name") + QStringLiteral(" won't start with your ") + platformWord() +
-                          QStringLiteral(" any more. Its entry is in Quarantine if you need it back."));
-        } else {
-            co_await client->keepStartupItem(id);
-        }
+    cards::ActionOptions options;
+    options.key = id;
+    options.exclusive = false;
+    options.busyThroughReload = true; // the row stays marked until the list no longer holds it
+    if (remove)
+        options.doneText = textIn(item, "name") + QStringLiteral(" won't start with your ") + platformWord() +
+                           QStringLiteral(" any more. Its entry is in Quarantine if you need it back.");
+    options.reloadAfterFailure = false; // a refused decision leaves the list as it is
+    options.reload = [self]() -> QCoro::Task<> {
         if (self)
             co_await self->load();
-    } catch (const EngineException &e) {
-        toast.error(e.message());
-    }
-    if (!self)
-        co_return;
-    m_deciding.remove(id);
-    syncDeciding();
+    };
+    cards::ActionRunner::Action action = [client, id, remove]() -> QCoro::Task<> {
+        if (remove)
+            co_await client->removeStartupItem(id);
+        else
+            co_await client->keepStartupItem(id);
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 void StartupCard::apply(QList<QJsonObject> recent)

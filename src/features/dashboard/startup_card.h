@@ -24,6 +24,7 @@ class GlassPanel;
 class StatusController;
 
 namespace cards {
+class ActionRunner;
 class ShownPoll;
 class FirstLoad;
 class ActionButton;
@@ -83,7 +84,8 @@ private:
     QPointer<StatusController> m_controller;
     QPointer<EngineClient> m_client;
     QList<QJsonObject> m_recent;
-    QSet<QString> m_deciding;
+    cards::ActionRunner *m_runner = nullptr;
+    QSet<QString> m_deciding; // the ids whose decision runs
     cards::ShownPoll *m_poll;
     cards::FirstLoad *m_firstLoad;
     int m_loading = 0;

@@ -14,14 +14,18 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 {
 }
 
+// The tasks below are made in statements of their own and then awaited by name: g++ 12 may destroy a temporary
+// of a co_await expression (here the action's std::function) twice.
+
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    co_return co_await runWithOutcome(
-        [action = std::move(action)]() -> QCoro::Task<Outcome> {
-            co_await action();
-            co_return Outcome{};
-        },
-        std::move(options));
+    ActionWithOutcome withOutcome = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+        co_await action();
+        co_return Outcome{};
+    };
+    QCoro::Task<bool> task = runWithOutcome(std::move(withOutcome), std::move(options));
+    const bool ok = co_await std::move(task);
+    co_return ok;
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)
@@ -55,12 +59,16 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
         unexpected = std::current_exception();
     }
 
-    if (self) {
+    const auto clearBusy = [&] {
         m_running.remove(key);
         if (options.button)
             options.button->setBusy(false);
         emit changed();
-        if (options.reload && !unexpected) {
+    };
+    if (self) {
+        if (!options.busyThroughReload)
+            clearBusy();
+        if (options.reload && !unexpected && (ok || options.reloadAfterFailure)) {
             try {
                 co_await options.reload();
             } catch (const EngineException &) {
@@ -69,6 +77,8 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
                 unexpected = std::current_exception();
             }
         }
+        if (options.busyThroughReload && self)
+            clearBusy();
     }
     if (options.refreshStatus && status) {
         try {
@@ -86,8 +96,10 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
 void ActionRunner::start(Action action, ActionOptions options)
 {
     runInBackground([](QPointer<ActionRunner> self, Action action, ActionOptions options) -> QCoro::Task<> {
-        if (self)
-            co_await self->run(std::move(action), std::move(options));
+        if (!self)
+            co_return;
+        QCoro::Task<bool> task = self->run(std::move(action), std::move(options));
+        co_await std::move(task);
     }(this, std::move(action), std::move(options)));
 }
 
@@ -95,8 +107,10 @@ void ActionRunner::startWithOutcome(ActionWithOutcome action, ActionOptions opti
 {
     runInBackground(
         [](QPointer<ActionRunner> self, ActionWithOutcome action, ActionOptions options) -> QCoro::Task<> {
-            if (self)
-                co_await self->runWithOutcome(std::move(action), std::move(options));
+            if (!self)
+                co_return;
+            QCoro::Task<bool> task = self->runWithOutcome(std::move(action), std::move(options));
+            co_await std::move(task);
         }(this, std::move(action), std::move(options)));
 }
 
