@@ -8,6 +8,7 @@
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/state_shield.h"
 #include "kit/widgets/vantel_toast.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 #include "kit/page/load_state.h"
 
@@ -131,6 +132,7 @@ QString QuarantineCard::timeLine() const
 
 QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
+    m_runner = new cards::ActionRunner(this);
     setObjectName(QStringLiteral("quarantinePage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +248,9 @@ QCoro::Task<> QuarantinePage::confirmRestore(QuarantineItem item)
     const bool yes = co_await std::move(asking);
     if (!yes || !self || !m_client)
         co_return;
-    QCoro::Task<> acting = act(m_client->restore(item.id()), QStringLiteral("File restored."));
+    QPointer<EngineClient> client = m_client;
+    const QString id = item.id();
+    QCoro::Task<> acting = act([client, id] { return client->restore(id); }, QStringLiteral("File restored."));
     co_await std::move(acting);
 }
 
@@ -254,22 +258,26 @@ QCoro::Task<> QuarantinePage::deleteForGood(QuarantineItem item)
 {
     if (!m_client)
         co_return;
-    QCoro::Task<> acting = act(m_client->deleteQuarantined(item.id()), QStringLiteral("Deleted for good."));
+    QPointer<EngineClient> client = m_client;
+    const QString id = item.id();
+    QCoro::Task<> acting =
+        act([client, id] { return client->deleteQuarantined(id); }, QStringLiteral("Deleted for good."));
     co_await std::move(acting);
 }
 
-QCoro::Task<> QuarantinePage::act(QCoro::Task<QJsonValue> job, QString message)
+QCoro::Task<> QuarantinePage::act(std::function<QCoro::Task<QJsonValue>()> call, QString message)
 {
     QPointer<QuarantinePage> self(this);
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    try {
-        co_await std::move(job);
-        VantelToast::showToast(host, message, ToastKind::Success);
-    } catch (const EngineException &e) {
-        VantelToast::showToast(host, e.message(), ToastKind::Error);
-    }
-    if (self)
-        co_await reload();
+    cards::ActionOptions options;
+    options.doneText = message;
+    options.exclusive = false;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->reload();
+    };
+    cards::ActionRunner::Action action = [call = std::move(call)]() -> QCoro::Task<> { co_await call(); };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 void QuarantinePage::sync()

@@ -17,6 +17,11 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 // The tasks below are made in statements of their own and then awaited by name: g++ 12 may destroy a temporary
 // of a co_await expression (here the action's std::function) twice.
 
+void ActionRunner::setStatusController(StatusController *status)
+{
+    m_status = status;
+}
+
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
     ActionWithOutcome withOutcome = [action = std::move(action)]() -> QCoro::Task<Outcome> {

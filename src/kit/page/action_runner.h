@@ -65,7 +65,7 @@ public:
     // card: the owner; toasts go to its window, also when the card is gone before the engine answers.
     explicit ActionRunner(QWidget *card, StatusController *status = nullptr);
 
-    void setStatusController(StatusController *status) { m_status = status; }
+    void setStatusController(StatusController *status);
 
     bool busy() const { return !m_running.isEmpty(); }
     bool busy(const QString &key) const { return m_running.contains(key); }
