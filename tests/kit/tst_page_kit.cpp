@@ -54,8 +54,8 @@ struct Page
     StatusController status{f.client.get()};
     QWidget window;
     QPointer<QWidget> card = new QWidget(&window);
-    QPointer<ActionButton> button = new ActionButton(QStringLiteral("Keep"), QStringLiteral("check"),
-                                                     ActionButton::Style::Filled, [] {}, card);
+    QPointer<ActionButton> button = new ActionButton(
+        QStringLiteral("Keep"), QStringLiteral("check"), ActionButton::Style::Filled, [] {}, card);
     Page()
     {
         window.resize(600, 400);
@@ -72,7 +72,8 @@ class TestPageKit : public QObject
     Q_OBJECT
 
 private slots:
-    // -- The action runner --------------------------------------------------------------------------------------
+    // -- The action runner
+    // --------------------------------------------------------------------------------------
 
     // Success, the engine's refusal, a partial success told through the outcome: the busy look while it runs,
     // the toast, one reload and one status refresh in every case.
@@ -180,7 +181,9 @@ private slots:
         p.f.engine->setHook("POST", kKeep, answer({}, 150));
         ActionRunner runner(p.card);
         EngineClient *client = p.f.client.get();
-        const auto keep = [client]() -> QCoro::Task<> { co_await client->keepStartupItem(QStringLiteral("a")); };
+        const auto keep = [client]() -> QCoro::Task<> {
+            co_await client->keepStartupItem(QStringLiteral("a"));
+        };
         ActionOptions first;
         first.key = QStringLiteral("a");
         auto running = runner.run(keep, first);
@@ -196,8 +199,8 @@ private slots:
         QCOMPARE(p.count("POST", kKeep), 2);
     }
 
-    // The card closes while the engine works: the toast still shows on the window, the status is refreshed once,
-    // nothing of the card is touched.
+    // The card closes while the engine works: the toast still shows on the window, the status is refreshed
+    // once, nothing of the card is touched.
     void cardClosedMidAction()
     {
         Page p;
@@ -228,7 +231,8 @@ private slots:
         QCOMPARE(p.count("GET", QStringLiteral("/status")), 1);
     }
 
-    // -- The job follower ---------------------------------------------------------------------------------------
+    // -- The job follower
+    // ---------------------------------------------------------------------------------------
 
     // Follows a running job until it is done, then reads no more.
     void followsToDone()
@@ -309,17 +313,18 @@ private slots:
         EngineClient *client = p.f.client.get();
         int out = 0;
         int most = 0;
-        JobFollower follower(p.card, std::chrono::milliseconds(5), [client, &out, &most]() -> QCoro::Task<QJsonObject> {
-            most = std::max(most, ++out);
-            try {
-                const QJsonObject answer = co_await client->recoveryStatus(QStringLiteral("job1"));
-                --out;
-                co_return answer;
-            } catch (...) {
-                --out;
-                throw;
-            }
-        });
+        JobFollower follower(
+            p.card, std::chrono::milliseconds(5), [client, &out, &most]() -> QCoro::Task<QJsonObject> {
+                most = std::max(most, ++out);
+                try {
+                    const QJsonObject answer = co_await client->recoveryStatus(QStringLiteral("job1"));
+                    --out;
+                    co_return answer;
+                } catch (...) {
+                    --out;
+                    throw;
+                }
+            });
         QSignalSpy updated(&follower, &JobFollower::updated);
         follower.follow();
         follower.follow();
@@ -355,7 +360,8 @@ private slots:
         QVERIFY(follower.following());
     }
 
-    // -- The dialog wait ----------------------------------------------------------------------------------------
+    // -- The dialog wait
+    // ----------------------------------------------------------------------------------------
 
     void dialogWait_data()
     {
@@ -377,11 +383,21 @@ private slots:
         QTimer::singleShot(30, &window, [dialog, how] {
             QVERIFY(dialog && dialog->isVisible());
             switch (how) {
-            case 0: dialog->accept(); break;
-            case 1: dialog->reject(); break;
-            case 2: dialog->done(7); break;
-            case 3: delete dialog.data(); break;
-            default: dialog->close(); break;
+            case 0:
+                dialog->accept();
+                break;
+            case 1:
+                dialog->reject();
+                break;
+            case 2:
+                dialog->done(7);
+                break;
+            case 3:
+                delete dialog.data();
+                break;
+            default:
+                dialog->close();
+                break;
             }
         });
         QCOMPARE(testing::await(cards::waitForDialog(dialog)), result);

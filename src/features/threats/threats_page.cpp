@@ -10,6 +10,7 @@
 #include "kit/widgets/state_shield.h"
 #include "kit/widgets/vantel_toast.h"
 #include "kit/page/load_state.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
@@ -71,6 +72,7 @@ void toast(const QPointer<ToastHost> &host, const QString &message, ToastKind ki
 
 ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(parent), m_status(status)
 {
+    m_runner = new cards::ActionRunner(this, status);
     setObjectName(QStringLiteral("threatsPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -449,7 +451,6 @@ QCoro::Task<> ThreatsPage::checkAgain()
 QCoro::Task<> ThreatsPage::exclude(QJsonObject threat, QString how)
 {
     QPointer<ThreatsPage> self(this);
-    QPointer<StatusController> status = m_status;
     const bool folder = how == QLatin1String("folder");
     const QString where = folderOf(textOf(threat, QStringLiteral("path")));
     const QString name = textOf(threat, QStringLiteral("name"));
@@ -475,20 +476,23 @@ QCoro::Task<> ThreatsPage::exclude(QJsonObject threat, QString how)
     EngineClient *c = client();
     if (!c)
         co_return;
-    const QPointer<ToastHost> host = ToastHost::of(this);
     const QString type = folder ? QStringLiteral("path") : QStringLiteral("threat");
     const QString value = folder ? where : name;
-    try {
-        QCoro::Task<QList<QJsonObject>> call = c->addExclusion(type, value, QStringLiteral("all"));
-        co_await std::move(call);
-        toast(host, QStringLiteral("Excluded. Manage exclusions in Settings."), ToastKind::Success);
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-    }
-    if (self)
-        co_await load();
-    if (status)
-        co_await status->refresh();
+    cards::ActionOptions options;
+    options.doneText = QStringLiteral("Excluded. Manage exclusions in Settings.");
+    options.exclusive = false;
+    options.refreshStatus = true;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    QPointer<EngineClient> client = c;
+    cards::ActionRunner::Action action = [client, type, value]() -> QCoro::Task<> {
+        if (client)
+            co_await client->addExclusion(type, value, QStringLiteral("all"));
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
@@ -531,19 +535,23 @@ QCoro::Task<> ThreatsPage::clearBlocked()
     if (!c || m_busy)
         co_return;
     QPointer<ThreatsPage> self(this);
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    try {
-        QCoro::Task<qint64> call = c->clearGuards();
-        const qint64 n = co_await std::move(call);
-        toast(host,
-              n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
-              ToastKind::Success);
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-        co_return;
-    }
-    if (self)
-        co_await load();
+    cards::ActionOptions options;
+    options.exclusive = false;
+    options.reloadAfterFailure = false;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    QPointer<EngineClient> client = c;
+    cards::ActionRunner::ActionWithOutcome action = [client]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+        if (!client)
+            co_return {};
+        const qint64 n = co_await client->clearGuards();
+        co_return {n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
+                   std::nullopt};
+    };
+    QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 QCoro::Task<> ThreatsPage::clearHistory()
@@ -562,20 +570,23 @@ QCoro::Task<> ThreatsPage::clearHistory()
     EngineClient *c = client();
     if (!c)
         co_return;
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    try {
-        QCoro::Task<qint64> call = c->clearThreatHistory();
-        const qint64 n = co_await std::move(call);
-        toast(host,
-              n == 1 ? QStringLiteral("Cleared 1 old entry.")
-                     : QStringLiteral("Cleared %1 old entries.").arg(n),
-              ToastKind::Success);
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-        co_return;
-    }
-    if (self)
-        co_await load();
+    cards::ActionOptions options;
+    options.exclusive = false;
+    options.reloadAfterFailure = false;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    QPointer<EngineClient> client = c;
+    cards::ActionRunner::ActionWithOutcome action = [client]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+        if (!client)
+            co_return {};
+        const qint64 n = co_await client->clearThreatHistory();
+        co_return {n == 1 ? QStringLiteral("Cleared 1 old entry.") : QStringLiteral("Cleared %1 old entries.").arg(n),
+                   std::nullopt};
+    };
+    QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 // ---- Choosing ----

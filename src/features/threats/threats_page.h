@@ -24,6 +24,10 @@ class QVBoxLayout;
 
 namespace vantel {
 
+namespace cards {
+class ActionRunner;
+}
+
 class EngineClient;
 class StatusController;
 class ShieldGuard;
@@ -109,6 +113,7 @@ private:
                      QVBoxLayout **list, bool panel);
 
     QPointer<StatusController> m_status;
+    cards::ActionRunner *m_runner = nullptr;
     std::optional<QList<QJsonObject>> m_threats;
     QList<QJsonObject> m_history;
     QList<QJsonObject> m_trusted;

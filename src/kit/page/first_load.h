@@ -1,7 +1,7 @@
 #pragma once
 // A first load that failed because the engine was not up yet is tried again as soon as the status controller
-// next reaches the engine (its next status document), rather than at the card's next slow poll or the next time
-// the page is shown.
+// next reaches the engine (its next status document), rather than at the card's next slow poll or the next
+// time the page is shown.
 
 #include <QObject>
 #include <QPointer>
