@@ -511,22 +511,24 @@ QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
     EngineClient *c = client();
     if (!c)
         co_return;
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    bool ok = false;
-    try {
-        QCoro::Task<QJsonValue> call = c->untrust(sha256);
-        co_await std::move(call);
-        ok = true;
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-    }
-    if (!ok)
-        co_return;
-    toast(host, QStringLiteral("%1 is no longer trusted.").arg(title), ToastKind::Success);
-    if (self)
-        co_await load();
-    if (status)
-        co_await status->refresh();
+    cards::ActionOptions options;
+    options.doneText = QStringLiteral("%1 is no longer trusted.").arg(title);
+    options.exclusive = false;
+    // A refusal changes nothing: no reload and no status refresh then.
+    options.reloadAfterFailure = false;
+    options.reload = [self, status]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+        if (status)
+            co_await status->refresh();
+    };
+    QPointer<EngineClient> client = c;
+    cards::ActionRunner::Action action = [client, sha256]() -> QCoro::Task<> {
+        if (client)
+            co_await client->untrust(sha256);
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 QCoro::Task<> ThreatsPage::clearBlocked()
