@@ -533,27 +533,16 @@ QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
 
 QCoro::Task<> ThreatsPage::clearBlocked()
 {
-    EngineClient *c = client();
-    if (!c || m_busy)
+    if (!client() || m_busy)
         co_return;
-    QPointer<ThreatsPage> self(this);
-    cards::ActionOptions options;
-    options.exclusive = false;
-    options.reloadAfterFailure = false;
-    options.reload = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->load();
-    };
-    QPointer<EngineClient> client = c;
-    cards::ActionRunner::ActionWithOutcome action = [client]() -> QCoro::Task<cards::ActionRunner::Outcome> {
-        if (!client)
-            co_return {};
-        const qint64 n = co_await client->clearGuards();
-        co_return {n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
-                   std::nullopt};
-    };
-    QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
-    co_await std::move(task);
+    QCoro::Task<> clearing = clearList(
+        [client = QPointer<EngineClient>(client())]() -> QCoro::Task<qint64> {
+            co_await cards::needClient(client);
+            const qint64 n = co_await client->clearGuards();
+            co_return n;
+        },
+        QStringLiteral("Cleared 1 entry."), QStringLiteral("Cleared %1 entries."));
+    co_await std::move(clearing);
 }
 
 QCoro::Task<> ThreatsPage::clearHistory()
@@ -567,11 +556,21 @@ QCoro::Task<> ThreatsPage::clearHistory()
                                "files stay in Quarantine, and files you trust stay trusted."),
                 QStringLiteral("Clear"));
     const bool yes = co_await std::move(asking);
-    if (!yes || !self)
+    if (!yes || !self || !client())
         co_return;
-    EngineClient *c = client();
-    if (!c)
-        co_return;
+    QCoro::Task<> clearing = clearList(
+        [client = QPointer<EngineClient>(client())]() -> QCoro::Task<qint64> {
+            co_await cards::needClient(client);
+            const qint64 n = co_await client->clearThreatHistory();
+            co_return n;
+        },
+        QStringLiteral("Cleared 1 old entry."), QStringLiteral("Cleared %1 old entries."));
+    co_await std::move(clearing);
+}
+
+QCoro::Task<> ThreatsPage::clearList(std::function<QCoro::Task<qint64>()> call, QString one, QString many)
+{
+    QPointer<ThreatsPage> self(this);
     cards::ActionOptions options;
     options.exclusive = false;
     options.reloadAfterFailure = false;
@@ -579,13 +578,9 @@ QCoro::Task<> ThreatsPage::clearHistory()
         if (self)
             co_await self->load();
     };
-    QPointer<EngineClient> client = c;
-    cards::ActionRunner::ActionWithOutcome action = [client]() -> QCoro::Task<cards::ActionRunner::Outcome> {
-        if (!client)
-            co_return {};
-        const qint64 n = co_await client->clearThreatHistory();
-        co_return {n == 1 ? QStringLiteral("Cleared 1 old entry.") : QStringLiteral("Cleared %1 old entries.").arg(n),
-                   std::nullopt};
+    cards::ActionRunner::ActionWithOutcome action = [call, one, many]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+        const qint64 n = co_await call();
+        co_return {n == 1 ? one : many.arg(n), std::nullopt};
     };
     QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
     co_await std::move(task);

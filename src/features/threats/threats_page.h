@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 #include <optional>
 
 class QScrollArea;
@@ -112,6 +114,8 @@ private:
     QWidget *section(const QString &heading, const QString &note, cards::ActionButton *action,
                      QVBoxLayout **list, bool panel);
 
+    // Empties one of the engine's lists; the toast counts the entries cleared.
+    QCoro::Task<> clearList(std::function<QCoro::Task<qint64>()> call, QString one, QString many);
     QPointer<StatusController> m_status;
     cards::ActionRunner *m_runner = nullptr;
     std::optional<QList<QJsonObject>> m_threats;
