@@ -572,26 +572,46 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::place(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
+    struct Placed
+    {
+        QLayoutItem *item;
+        int width;
+        int height;
+    };
+    // Break the items into lines first: a centred line needs its width before its first item is placed.
+    QList<QList<Placed>> lines;
+    QList<int> lineWidths;
+    int x = 0;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
         const int w = std::min(hint.width(), area.width());
-        if (x > area.x() && x + w > area.right() + 1) {
-            x = area.x();
-            y += lineHeight + m_v;
-            lineHeight = 0;
-        }
         const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : hint.height();
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(w, h)));
+        if (lines.isEmpty() || (x > 0 && x + w > area.width())) {
+            lines.append(QList<Placed>());
+            lineWidths.append(0);
+            x = 0;
+        }
+        lines.last().append({item, w, h});
+        lineWidths.last() = x + w;
         x += w + m_h;
-        lineHeight = std::max(lineHeight, h);
     }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
+    int y = area.y();
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        int lineHeight = 0;
+        for (const Placed &p : lines[l])
+            lineHeight = std::max(lineHeight, p.height);
+        int left = area.x() + (m_centred ? (area.width() - lineWidths[l]) / 2 : 0);
+        for (const Placed &p : lines[l]) {
+            const int top = m_centred ? y + (lineHeight - p.height) / 2 : y;
+            if (apply)
+                p.item->setGeometry(QRect(QPoint(left, top), QSize(p.width, p.height)));
+            left += p.width + m_h;
+        }
+        y += lineHeight + (l + 1 < lines.size() ? m_v : 0);
+    }
+    return y - rect.y() + contentsMargins().bottom();
 }
 
 // ---- ConfirmDialog ----

@@ -265,12 +265,20 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
+    // Centre each line in the width, and each item in the height of its line (default: left and top).
+    void setCentred(bool centred)
+    {
+        m_centred = centred;
+        invalidate();
+    }
+    bool centred() const { return m_centred; }
 
 private:
     int place(const QRect &rect, bool apply) const;
     QList<QLayoutItem *> m_items;
     int m_h;
     int m_v;
+    bool m_centred = false;
 };
 
 // The yes-or-no question before an action: a title, a text, "Cancel" and a named action (in the danger colour
