@@ -4,6 +4,7 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/json_value.h"
 #include "core/format/format.h"
+#include "kit/page/card_kit.h"
 #include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -223,7 +224,8 @@ EjectButton::EjectButton(std::function<QCoro::Task<>()> eject, QWidget *parent)
 {
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
-    m_button = new PageButton(QStringLiteral("Eject"), QStringLiteral("eject_rounded"), PageButton::Look::Text, this);
+    m_button = new cards::ActionButton(QStringLiteral("Eject"), QStringLiteral("eject_rounded"),
+                                       cards::ActionButton::Style::Text, [] {}, this);
     m_button->setObjectName(QStringLiteral("ejectButton"));
     m_button->setIconSize(20);
     h->addWidget(m_button);
@@ -241,15 +243,13 @@ bool EjectButton::busy() const
 QCoro::Task<> EjectButton::press()
 {
     QPointer<EjectButton> self(this);
-    m_button->setBusy(true);
-    m_button->setLabel(QString::fromUtf8("Ejecting…"));
+    m_button->setBusy(true, QString::fromUtf8("Ejecting…"));
     // The action outlives the tile when the eject removes it from the list.
     auto eject = m_eject;
     co_await eject();
     if (!self)
         co_return;
     m_button->setBusy(false);
-    m_button->setLabel(QString::fromLatin1("Eject"));
 }
 
 // ---- DriveTile ----
@@ -534,8 +534,8 @@ QWidget *ScanPage::buildCustomRow()
     m_pathErrorText->hide();
     field->addWidget(m_pathErrorText);
     h->addLayout(field, 1);
-    m_browse = new PageButton(QStringLiteral("Browse"), QStringLiteral("folder_open_rounded"),
-                              PageButton::Look::Outlined, row);
+    m_browse = new cards::ActionButton(QStringLiteral("Browse"), QStringLiteral("folder_open_rounded"),
+                                       cards::ActionButton::Style::Outlined, [] {}, row);
     m_browse->setObjectName(QStringLiteral("browse"));
     h->addWidget(m_browse, 0, Qt::AlignTop);
 

@@ -20,9 +20,12 @@ class GlassPanel;
 class StateShield;
 class TextBlock;
 
+namespace cards {
+class ActionButton;
+} // namespace cards
+
 namespace scanui {
 class IconTile;
-class PageButton;
 class Pill;
 class ProgressLine;
 } // namespace scanui
@@ -86,8 +89,8 @@ public:
     std::optional<double> progressValue() const;
     bool progressShown() const;
     std::optional<QString> currentFile() const;
-    scanui::PageButton *stopButton() const { return m_stop; }
-    scanui::PageButton *newScanButton() const { return m_newScan; }
+    cards::ActionButton *stopButton() const { return m_stop; }
+    cards::ActionButton *newScanButton() const { return m_newScan; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -108,8 +111,8 @@ private:
     scanui::ProgressLine *m_bar;
     QWidget *m_fileBox;
     TextBlock *m_file;
-    scanui::PageButton *m_stop;
-    scanui::PageButton *m_newScan;
+    cards::ActionButton *m_stop;
+    cards::ActionButton *m_newScan;
     bool m_threatsDanger = false;
 };
 

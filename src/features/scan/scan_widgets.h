@@ -1,6 +1,5 @@
 #pragma once
-// Small pieces the Scan page is made of: icon glyphs and tiles, pills, the page's plain buttons, a progress line
-// and a flow of counters that wraps left-aligned.
+// Small pieces the Scan page is made of: icon tiles, pills and a progress line.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -75,41 +74,6 @@ protected:
 private:
     QColor m_text;
     QColor m_fill;
-};
-
-// The page's secondary buttons: outlined, tonal (tinted fill) or text only, with an icon glyph in front that a
-// spinner replaces while busy. Busy buttons keep full opacity and take no clicks.
-class PageButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    enum class Look { Outlined, Tonal, Text };
-    PageButton(const QString &label, const QString &icon, Look look, QWidget *parent = nullptr);
-    ~PageButton() override;
-    void setLabel(const QString &label);
-    QString label() const { return text(); }
-    void setIconName(const QString &icon);
-    QString iconName() const { return m_icon; }
-    void setBusy(bool busy);
-    bool busy() const { return m_busy; }
-    void setIconSize(qreal size) { m_iconSize = size; updateGeometry(); }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void keyPressEvent(QKeyEvent *) override;
-
-private:
-    QString m_icon;
-    Look m_look;
-    bool m_busy = false;
-    bool m_hover = false;
-    qreal m_iconSize = 18;
-    kit::Tween *m_spin;
 };
 
 // A thin bar with fully rounded ends: at a value from 0 to 1, or a moving stretch when there is none.
