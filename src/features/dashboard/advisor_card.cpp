@@ -182,15 +182,20 @@ QCoro::Task<> AdvisorCard::fix(QJsonObject check)
     };
     cards::ActionRunner::ActionWithOutcome action =
         [client, key, check]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+            const auto doneWith = [](QString text) {
+                cards::ActionRunner::Outcome outcome;
+                outcome.doneText = std::move(text);
+                return outcome;
+            };
             const QJsonObject answer = co_await client->fixAdvisor(key);
             if (answer.value(QStringLiteral("restart")) == QJsonValue(true))
-                co_return {QStringLiteral("Done. Restart your Mac to finish."), std::nullopt};
+                co_return doneWith(QStringLiteral("Done. Restart your Mac to finish."));
             if (check.value(QStringLiteral("admin")) == QJsonValue(true))
-                co_return {QStringLiteral("Done once you said yes to macOS."), std::nullopt};
+                co_return doneWith(QStringLiteral("Done once you said yes to macOS."));
             if (check.value(QStringLiteral("fix")) == QJsonValue(QStringLiteral("Open settings")))
-                co_return {QStringLiteral("System Settings is open on the right page. Come back when you're done."),
-                           std::nullopt};
-            co_return {QStringLiteral("Done."), std::nullopt};
+                co_return doneWith(
+                    QStringLiteral("System Settings is open on the right page. Come back when you're done."));
+            co_return doneWith(QStringLiteral("Done."));
         };
     QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
     co_await std::move(task);

@@ -580,7 +580,9 @@ QCoro::Task<> ThreatsPage::clearList(std::function<QCoro::Task<qint64>()> call, 
     };
     cards::ActionRunner::ActionWithOutcome action = [call, one, many]() -> QCoro::Task<cards::ActionRunner::Outcome> {
         const qint64 n = co_await call();
-        co_return {n == 1 ? one : many.arg(n), std::nullopt};
+        cards::ActionRunner::Outcome outcome;
+        outcome.doneText = n == 1 ? one : many.arg(n);
+        co_return outcome;
     };
     QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
     co_await std::move(task);

@@ -51,12 +51,12 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
     try {
         const Outcome outcome = co_await action();
         if (outcome.errorText) {
-            toasts.error(*outcome.errorText);
+            toasts.error(*outcome.errorText, outcome.title);
         } else {
             ok = true;
             const QString text = outcome.doneText.value_or(options.doneText);
             if (!text.isEmpty())
-                toasts.success(text, options.doneTitle);
+                toasts.success(text, outcome.title ? outcome.title : options.doneTitle);
         }
     } catch (const EngineException &error) {
         toasts.error(error.message());

@@ -58,6 +58,8 @@ public:
         std::optional<QString> doneText;
         // Shown as an error toast instead of a success toast: the engine did part of the work only.
         std::optional<QString> errorText;
+        // The toast's title, for either kind (none: the options' doneTitle, or the kit's default).
+        std::optional<QString> title;
     };
     using Action = std::function<QCoro::Task<>()>;
     using ActionWithOutcome = std::function<QCoro::Task<Outcome>()>;
