@@ -63,6 +63,20 @@ struct Page
         window.show();
     }
     int count(const QByteArray &verb, const QString &path) const { return f.engine->count(verb, path); }
+    // "Keep" with its busy label, a success toast, one status refresh and a reload that counts.
+    ActionOptions keepOptions(int &reloads) const
+    {
+        ActionOptions options;
+        options.doneText = QStringLiteral("Kept.");
+        options.button = button;
+        options.busyLabel = QStringLiteral("Keeping…");
+        options.refreshStatus = true;
+        options.reload = [&reloads]() -> QCoro::Task<> {
+            ++reloads;
+            co_return;
+        };
+        return options;
+    }
 };
 
 } // namespace
@@ -100,16 +114,8 @@ private slots:
         ActionRunner runner(p.card, &p.status);
         QSignalSpy changed(&runner, &ActionRunner::changed);
         int reloads = 0;
-        ActionOptions options;
+        ActionOptions options = p.keepOptions(reloads);
         options.key = QStringLiteral("keep");
-        options.doneText = QStringLiteral("Kept.");
-        options.button = p.button;
-        options.busyLabel = QStringLiteral("Keeping…");
-        options.refreshStatus = true;
-        options.reload = [&]() -> QCoro::Task<> {
-            ++reloads;
-            co_return;
-        };
         EngineClient *client = p.f.client.get();
         auto task = runner.runWithOutcome(
             [client, how]() -> QCoro::Task<ActionRunner::Outcome> {
@@ -209,15 +215,7 @@ private slots:
         auto *runner = new ActionRunner(p.card, &p.status);
         QPointer<ActionRunner> alive(runner);
         int reloads = 0;
-        ActionOptions options;
-        options.doneText = QStringLiteral("Kept.");
-        options.button = p.button;
-        options.busyLabel = QStringLiteral("Keeping…");
-        options.refreshStatus = true;
-        options.reload = [&]() -> QCoro::Task<> {
-            ++reloads;
-            co_return;
-        };
+        const ActionOptions options = p.keepOptions(reloads);
         EngineClient *client = p.f.client.get();
         runner->start([client]() -> QCoro::Task<> { co_await client->keepStartupItem(QStringLiteral("a")); },
                       options);
