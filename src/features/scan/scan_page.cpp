@@ -105,8 +105,9 @@ ScanTypeCard::ScanTypeCard(const QString &icon, const QString &title, const QStr
 
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
-    auto *tile = new IconTile(icon, 40, 12, 21, content);
+    auto *tile = new cards::IconTile(icon, 40, 12, 21, content);
     tile->setGradient(true);
+    tile->setGlow(true);
     m_title = plainLabel(title, AppTheme::body(16.5, 600), content);
     m_title->setObjectName(QStringLiteral("scanTypeTitle"));
     head->addWidget(tile, 0, Qt::AlignVCenter);
@@ -264,8 +265,9 @@ DriveTile::DriveTile(const QJsonObject &drive, std::function<QCoro::Task<>()> ej
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const bool disk = textAt(drive, QStringLiteral("kind")) == QLatin1String("disk");
-    m_icon = new IconTile(disk ? QStringLiteral("storage_rounded") : QStringLiteral("usb_rounded"), 46, 14, 24, row);
-    m_icon->setGradient(false);
+    m_icon = new cards::IconTile(disk ? QStringLiteral("storage_rounded") : QStringLiteral("usb_rounded"), 46, 14,
+                                 24, row);
+    m_icon->setGradient(true);
     h->addWidget(m_icon, 0, Qt::AlignVCenter);
     h->addSpacing(14);
 

@@ -34,12 +34,9 @@ class TextBlock;
 class ThreatTile;
 
 namespace cards {
+class IconTile;
 class ActionButton;
 } // namespace cards
-
-namespace scanui {
-class IconTile;
-} // namespace scanui
 
 // One card of the scan-type chooser: icon tile and title, description, an optional extra row and its button.
 class ScanTypeCard : public GlassPanel
@@ -123,7 +120,7 @@ private:
     void restyle();
     QJsonObject m_drive;
     bool m_warning = false;
-    scanui::IconTile *m_icon;
+    cards::IconTile *m_icon;
     TextBlock *m_title;
     TextBlock *m_detail;
     EjectButton *m_eject;

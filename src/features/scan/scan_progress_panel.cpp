@@ -360,7 +360,7 @@ ThreatTile::ThreatTile(const Threat &threat, QWidget *parent) : QWidget(parent),
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(16, 8, 16, 8);
     h->setSpacing(16);
-    m_icon = new IconTile(malicious ? QStringLiteral("bug_report_rounded") : QStringLiteral("help_outline_rounded"),
+    m_icon = new cards::IconTile(malicious ? QStringLiteral("bug_report_rounded") : QStringLiteral("help_outline_rounded"),
                           38, 10, 20, this);
     h->addWidget(m_icon, 0, Qt::AlignVCenter);
 
@@ -407,7 +407,7 @@ void ThreatTile::restyle()
 {
     const ShieldColors &c = ShieldColors::of(this);
     const QColor colour = m_threat.verdict() == QLatin1String("malicious") ? c.danger : c.warning;
-    m_icon->setTinted(colour, 0.14);
+    m_icon->setTintColor(colour, 0.14);
     setTextColor(m_name, AppTheme::of(this).onSurface);
     if (m_explanation)
         m_explanation->setColor(AppTheme::of(this).onSurface);

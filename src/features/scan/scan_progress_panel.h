@@ -21,11 +21,11 @@ class StateShield;
 class TextBlock;
 
 namespace cards {
+class IconTile;
 class ActionButton;
 } // namespace cards
 
 namespace scanui {
-class IconTile;
 class Pill;
 } // namespace scanui
 namespace cards {
@@ -134,7 +134,7 @@ protected:
 private:
     void restyle();
     Threat m_threat;
-    scanui::IconTile *m_icon;
+    cards::IconTile *m_icon;
     QLabel *m_name;
     TextBlock *m_explanation = nullptr;
     TextBlock *m_path;

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the Scan page is made of: icon tiles, pills and a progress line.
+// Small pieces the Scan page is made of: pills and plain labels.
 
 #include "kit/page/progress_line.h"
 
@@ -26,37 +26,6 @@ void setTextColor(QWidget *label, const QColor &color);
 
 // A label that shows text as plain text, never as markup.
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr);
-
-// A rounded square holding a glyph: filled with the brand gradient (white glyph) or with a colour at an opacity
-// (glyph in that colour).
-class IconTile : public QWidget
-{
-    Q_OBJECT
-public:
-    IconTile(const QString &icon, int side, qreal radius, qreal glyphSize, QWidget *parent = nullptr);
-    void setIcon(const QString &icon);
-    QString icon() const { return m_icon; }
-    // Gradient fill (brand to accent) with a white glyph; with glow, a soft brand shadow under it.
-    void setGradient(bool glow);
-    // A fill of colour at fillOpacity with the glyph in colour (or in glyphColor when given).
-    void setTinted(const QColor &color, double fillOpacity, const QColor &glyphColor = QColor());
-    QSize sizeHint() const override { return {m_side, m_side}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_icon;
-    int m_side;
-    qreal m_radius;
-    qreal m_glyphSize;
-    bool m_gradient = true;
-    bool m_glow = false;
-    QColor m_color;
-    QColor m_glyphColor;
-    double m_fillOpacity = 1;
-};
 
 // A fully rounded pill of text on a tinted fill. The text is plain text.
 class Pill : public QLabel

@@ -232,6 +232,7 @@ void IconTile::setIcon(const QString &icon)
 void IconTile::setTint(Ink ink, double fillOpacity)
 {
     m_gradient = false;
+    m_color = QColor();
     m_ink = ink;
     m_fill = fillOpacity;
     update();
@@ -244,16 +245,52 @@ void IconTile::setGradient(bool on)
     update();
 }
 
+void IconTile::setTintColor(const QColor &color, double fillOpacity, const QColor &glyph)
+{
+    m_gradient = false;
+    m_color = color;
+    m_glyph = glyph;
+    m_fill = fillOpacity;
+    update();
+}
+
+void IconTile::setGlow(bool glow)
+{
+    if (glow == m_glow)
+        return;
+    m_glow = glow;
+    if (glow) {
+        setGraphicsEffect(new kit::ShapeShadowEffect(
+            [this] {
+                QPainterPath path;
+                path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+                return path;
+            },
+            this));
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    update();
+}
+
 void IconTile::paintEvent(QPaintEvent *)
 {
+    const ShieldColors &c = ShieldColors::of(this);
+    if (auto *shadow = qobject_cast<kit::ShapeShadowEffect *>(graphicsEffect()); shadow && m_glow) {
+        const QList<kit::Shadow> wanted{{kit::faded(c.brand, 0.3), QPointF(0, 4), 12}};
+        if (shadow->shadows().size() != 1 || shadow->shadows().first().color != wanted.first().color)
+            shadow->setShadows(wanted);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     QPainterPath shape;
     shape.addRoundedRect(box, m_radius, m_radius);
-    const ShieldColors &c = ShieldColors::of(this);
     QColor iconColour;
-    if (m_gradient) {
+    if (!m_gradient && m_color.isValid()) {
+        p.fillPath(shape, withOpacity(m_color, m_fill));
+        iconColour = m_glyph.isValid() ? m_glyph : m_color;
+    } else if (m_gradient) {
         if (m_gradientOn)
             p.fillPath(shape, c.brandGradient(box));
         else

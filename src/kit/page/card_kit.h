@@ -131,9 +131,15 @@ public:
     void setTint(Ink ink, double fillOpacity);
     // White icon on the brand gradient (on) or on the neutral colour at 30 % (off).
     void setGradient(bool on);
+    // A soft brand glow under the tile (it spills outside the tile).
+    void setGlow(bool glow);
+    // The fill in a colour at an opacity, the icon in glyph (or in the colour when none is given).
+    void setTintColor(const QColor &color, double fillOpacity, const QColor &glyph = QColor());
     Ink ink() const { return m_ink; }
     bool gradient() const { return m_gradient; }
+    bool glow() const { return m_glow; }
     QSize sizeHint() const override { return {m_side, m_side}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -147,6 +153,9 @@ private:
     double m_fill = 0.14;
     bool m_gradient = false;
     bool m_gradientOn = false;
+    bool m_glow = false;
+    QColor m_color;
+    QColor m_glyph;
 };
 
 // The circular progress spinner.
