@@ -98,8 +98,8 @@ QCoro::Task<> JobFollower::readOnce()
     }
     if (!job) {
         emit failed(failure);
-        if (m_lastRunning)
-            schedule(m_retry.count() >= 0 ? m_retry : m_interval);
+        if (m_lastRunning || m_retryIdle)
+            schedule(retryInterval());
         else
             m_following = false;
         co_return;
