@@ -9,6 +9,7 @@
 #include "features/recovery/recover_files_card.h"
 #include "features/recovery/file_repair_card.h"
 #include "features/recovery/usb_virus_card.h"
+#include "kit/page/page_metrics.h"
 #include "kit/page/card_kit.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -33,7 +34,6 @@ using cards::Ink;
 namespace {
 
 constexpr int kSide = 24;
-constexpr int kStripHeight = 64;
 
 // A layout's widget with side margins, so the cards' shadows have room.
 QWidget *padded(QWidget *content, int bottom = 16)
@@ -220,7 +220,7 @@ RecoveryPage::RecoveryPage(StatusController *controller, host::FileSelection *fi
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
 
     auto *intro = new cards::Text(

@@ -69,6 +69,7 @@ protected:
 
 private:
     QCoro::Task<> readOnce();
+    void readNow();
     void schedule(std::chrono::milliseconds delay);
     void accept(const QJsonObject &job);
 
