@@ -11,21 +11,12 @@
 #include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
 #include "features/settings/settings_page.h"
+#include "features/smarthome/smarthome_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QWidget>
 
 namespace vantel {
-
-namespace {
-// The page area of a screen that this build does not have yet: empty, under its title.
-QWidget *emptyPage(int index)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("emptyPage%1").arg(index));
-    return page;
-}
-} // namespace
 
 QWidget *makePage(int index, const PageContext &context)
 {
@@ -49,7 +40,7 @@ QWidget *makePage(int index, const PageContext &context)
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
     case pages::kSmartHome:
-        return emptyPage(index);
+        return new smarthome::SmartHomePage(context.status);
     case pages::kAccount:
         return new AccountPage(context.account);
     case pages::kSettings:

@@ -59,7 +59,8 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("remote_access_alarm"), true},
                               {QStringLiteral("camera_mic_alerts"), true},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
-                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")}};
+                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")},
+                              {QStringLiteral("home_monitor"), true}};
     s->rules << QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},
                             {QStringLiteral("value"), QStringLiteral("/Users/sam/Projects/malware-samples")},
                             {QStringLiteral("scope"), QStringLiteral("all")}}

@@ -62,6 +62,7 @@ struct LoggedRequest
     QString rawQuery;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    qint64 atMs = 0; // when it arrived, milliseconds since the epoch
     QByteArray header(const QByteArray &name) const;
 };
 
@@ -148,9 +149,9 @@ void installCareRoutes(Engine &engine);
 void installCleanupRoutes(Engine &engine);
 void installPerformanceRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
-void installNetworkRoutes(Engine &engine);
 void installInternetRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);
 void installSettingsRoutes(Engine &engine);
+void installHomeRoutes(Engine &engine);
 
 } // namespace standin

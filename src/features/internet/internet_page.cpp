@@ -6,6 +6,7 @@
 #include "core/engine/status_controller.h"
 #include "features/internet/firewall_panels.h"
 #include "features/internet/internet_panels.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/vantel_switch.h"
@@ -34,8 +35,6 @@ QCoro::Task<cards::ActionRunner::Outcome> outcomeOf(std::function<QCoro::Task<>(
     co_return cards::ActionRunner::Outcome{};
 }
 constexpr int kGap = 14;
-// The mascot strip lies over the bottom of the page area: the list ends above it.
-constexpr int kStripHeight = 64;
 } // namespace
 
 // ---- Web protection panel ----
@@ -116,7 +115,7 @@ InternetSecurityPage::InternetSecurityPage(StatusController *status, ProcessStar
     m_centre = new Text(QString(), 15, 500, Ink::Muted);
     m_centre->setObjectName(QStringLiteral("internetCentre"));
     m_centre->setAlignment(Qt::AlignCenter);
-    m_centre->setContentsMargins(kSide, 0, kSide, kStripHeight);
+    m_centre->setContentsMargins(kSide, 0, kSide, kMascotStripHeight);
     outer->addWidget(m_centre, 1);
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -253,7 +252,7 @@ void InternetSecurityPage::buildPanels()
     m_content = content;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kSide, 6, kSide, 24 + kStripHeight);
+    column->setContentsMargins(kSide, 6, kSide, 24 + kMascotStripHeight);
     column->setSpacing(0);
 
     // The day's count and Refresh.

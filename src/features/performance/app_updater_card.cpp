@@ -4,6 +4,7 @@
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
 #include "features/performance/perf_common.h"
+#include "kit/page/card_kit.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/page/job_follower.h"
@@ -203,7 +204,7 @@ QCoro::Task<> AppUpdaterCard::load(bool refresh)
     sync();
     // The first load is tried again while it fails; a failed refresh keeps the list on show.
     if (!m_doc)
-        QTimer::singleShot(m_retryDelay, this, [this] {
+        cards::retryWhenShown(this, m_retryDelay, [this] {
             if (!m_doc)
                 runInBackground(load(), QStringLiteral("app updater"));
         });

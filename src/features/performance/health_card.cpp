@@ -460,7 +460,7 @@ QCoro::Task<> HealthCard::reload()
         m_error = e.message();
         sync();
         if (!hasScore(m_health))
-            QTimer::singleShot(m_retryDelay, this, [this] {
+            cards::retryWhenShown(this, m_retryDelay, [this] {
                 if (!hasScore(m_health))
                     runInBackground(reload(), QStringLiteral("health card"));
             });

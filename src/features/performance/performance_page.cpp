@@ -6,6 +6,7 @@
 #include "features/performance/health_card.h"
 #include "features/performance/power_card.h"
 #include "features/performance/speed_cards.h"
+#include "kit/page/page_metrics.h"
 #include "kit/page/card_kit.h"
 #include "kit/widgets/feature_card.h"
 #include "kit/widgets/kit_paint.h"
@@ -22,7 +23,6 @@ namespace vantel {
 
 namespace {
 constexpr int kSide = 24;
-constexpr int kStripHeight = 64;
 
 // A block of the column with the page's side margins and the gap under it.
 QWidget *padded(QWidget *block, int below = 16)
@@ -54,7 +54,7 @@ PerformancePage::PerformancePage(StatusController *controller, OpenCleanup onOpe
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
 
     auto *intro =

@@ -4,6 +4,7 @@
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
 #include "features/performance/perf_common.h"
+#include "kit/page/card_kit.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/theme/shield_colors.h"
@@ -203,7 +204,7 @@ QCoro::Task<> PowerCard::load()
         if (!m_doc) {
             m_error = e.message();
             sync();
-            QTimer::singleShot(m_retryDelay, this, [this] {
+            cards::retryWhenShown(this, m_retryDelay, [this] {
                 if (!m_doc)
                     runInBackground(load(), QStringLiteral("power card"));
             });

@@ -4,6 +4,7 @@
 #include "core/engine/status_controller.h"
 #include "core/format/format.h"
 #include "features/performance/perf_common.h"
+#include "kit/page/card_kit.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/bars.h"
 #include "kit/theme/app_theme.h"
@@ -328,7 +329,7 @@ QCoro::Task<> SpeedCards::load()
         if (!self)
             co_return;
         if (!m_startup)
-            QTimer::singleShot(m_retryDelay, this, [this] {
+            cards::retryWhenShown(this, m_retryDelay, [this] {
                 if (!m_startup)
                     runInBackground(load(), QStringLiteral("speed cards"));
             });
