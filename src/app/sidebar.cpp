@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -434,6 +435,28 @@ void Sidebar::paintEvent(QPaintEvent *)
     p.fillPath(panel, c.glass);
     p.setPen(QPen(c.hairline, 1));
     p.drawPath(panel);
+}
+
+void Sidebar::revealSelected()
+{
+    // The chosen item stays in view in a window too low for all items (also when the window opens on it).
+    if (highlightShown() && m_items.value(m_index))
+        QTimer::singleShot(0, this, [this] {
+            if (highlightShown() && m_items.value(m_index))
+                m_scroller->ensureWidgetVisible(m_items.at(m_index), 0, 0);
+        });
+}
+
+void Sidebar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    revealSelected();
+}
+
+void Sidebar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    revealSelected();
 }
 
 void Sidebar::changeEvent(QEvent *event)

@@ -110,9 +110,12 @@ protected:
     void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void paintHighlight();
+    void revealSelected();
     void colourCaption();
     QLabel *m_caption = nullptr;
     QScrollArea *m_scroller = nullptr;

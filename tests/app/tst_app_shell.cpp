@@ -300,6 +300,16 @@ void TestAppShell::sidebarAtTheSmallestWindow()
         if (scroller->verticalScrollBar()->isVisible())
             QVERIFY(!inBar(scroller->verticalScrollBar()).intersects(item));
     }
+
+    // Opened on the last page, the window shows its item.
+    Shell last(QByteArray("10"));
+    last.shell->resize(1000, 660);
+    last.shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(last.shell.get()));
+    Sidebar *lastBar = last.sidebar();
+    auto *lastScroller = lastBar->findChild<QScrollArea *>(QStringLiteral("sidebarItems"));
+    QTRY_VERIFY(QRect(lastScroller->viewport()->mapTo(lastBar, QPoint(0, 0)), lastScroller->viewport()->size())
+                    .contains(QRect(lastBar->item(10)->mapTo(lastBar, QPoint(0, 0)), lastBar->item(10)->size())));
 }
 
 QTEST_MAIN(TestAppShell)
