@@ -240,6 +240,9 @@ private slots:
         QVERIFY(!button->isVisibleTo(d.page.get()));
         QCOMPARE(d.page->hero()->stateLabel()->text(), QStringLiteral("PAUSED"));
         QCOMPARE(d.page->hero()->headlineLabel()->text(), QStringLiteral("Protection is paused"));
+        // The engine reports real-time protection and the shield as not running while paused, so the chips agree.
+        QVERIFY(!d.controller.status()->realtimeRunning());
+        QVERIFY(!d.controller.status()->shieldRunning());
     }
 
     // While one action runs no other starts, not even from a page made anew; each refreshes the status once.
