@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -346,13 +345,6 @@ Sidebar::Sidebar(std::function<void(int)> select, QWidget *parent)
     scroller->viewport()->setAutoFillBackground(false);
     m_block->setObjectName(QStringLiteral("sidebarBlock"));
     kit::markFocusBlock(m_block);
-    // Only the scroll bar gets a style sheet: one on the area would pin the items' palette and keep them from
-    // following the theme.
-    scroller->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 140, 160, 110); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 
     auto *items = new QVBoxLayout(m_block);
     items->setContentsMargins(0, 0, 0, 0);

@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -802,14 +801,6 @@ void ScanPage::restyle()
     QPalette palette = m_path->palette();
     palette.setColor(QPalette::PlaceholderText, c.muted);
     m_path->setPalette(palette);
-    // A slim scroll bar that sits quietly on the page background.
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %2; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(kit::faded(c.muted, 0.35).name(QColor::HexArgb), kit::faded(c.muted, 0.6).name(QColor::HexArgb)));
 }
 
 void ScanPage::changeEvent(QEvent *event)

@@ -124,14 +124,7 @@ PickListView::PickListView(QWidget *parent) : QListView(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    // A thin bar of its own; a style sheet on the list itself would make its palette (and so the theme the
-    // rows are painted in) transparent black.
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 140, 160, 110); border-radius: 3px; min-height: "
-        "24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    // Its scroll bar is the application style's slim one.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fit();
 }
