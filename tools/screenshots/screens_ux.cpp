@@ -1,5 +1,6 @@
 // The whole window at the 1000 x 660 minimum, light and dark, with what opens over it: the sidebar as it scrolls,
-// the Pause menu and a threat's "It's safe" menu in the kit's look, and a confirmation over the dimmed window.
+// the Pause menu, a threat's "It's safe" menu and a quarantined item's menu in the kit's look, and a confirmation
+// over the dimmed window.
 
 #include "screen_registry.h"
 
@@ -108,6 +109,13 @@ VANTEL_SCREENS(ux)
         // A confirmation over the dimmed window.
         {
             QWidget *root = open(pages::kQuarantine);
+            // An item's menu: "Delete for good" in the danger colour.
+            if (auto *more = root->findChild<cards::ActionButton *>(QStringLiteral("quarantineMenuButton")))
+                more->click();
+            screens::Context::settle(300);
+            shootWithOverlays(ctx, root, {visibleMenu()}, QStringLiteral("ux_quarantine_menu_") + theme);
+            if (QMenu *menu = visibleMenu())
+                menu->close();
             auto asking = cards::ConfirmDialog::ask(root, QStringLiteral("Restore this file?"),
                                                     QStringLiteral("It goes back to where it was found. Vantel will "
                                                                    "no longer keep it apart."),
