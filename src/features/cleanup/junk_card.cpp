@@ -137,6 +137,7 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
     m_wideRows->setContentsMargins(0, 0, 4, 0);
     m_wideRows->setSpacing(2);
     m_rowScroll->setWidget(rowList);
+    rowList->setAutoFillBackground(false); // setWidget turns it on
     wide->addWidget(m_rowScroll);
     wide->addWidget(new Divider);
     const auto paneActions = [this](bool wideLayout) {
@@ -230,9 +231,13 @@ QCoro::Task<> JunkCard::load(bool afterClean)
     options.key = QStringLiteral("scan");
     options.exclusive = false;
     std::exception_ptr unexpected;
+    // Named before they are awaited: g++ 12 destroys the temporaries of a co_await expression twice.
+    cards::ActionRunner::Action action = [this, serial, mode, afterClean] {
+        return scanOnce(serial, mode, afterClean);
+    };
     try {
-        co_await m_runner->run([this, serial, mode, afterClean] { return scanOnce(serial, mode, afterClean); },
-                               options);
+        QCoro::Task<bool> running = m_runner->run(std::move(action), options);
+        co_await std::move(running);
     } catch (...) {
         unexpected = std::current_exception();
     }
@@ -267,7 +272,8 @@ QCoro::Task<> JunkCard::scanOnce(quint64 serial, QString mode, bool afterClean)
     QJsonArray answer;
     std::exception_ptr failure;
     try {
-        answer = co_await ActivityMonitor::instance().run(fetch(mode));
+        QCoro::Task<QJsonArray> counted = ActivityMonitor::instance().run(fetch(mode));
+        answer = co_await std::move(counted);
     } catch (const EngineException &) {
         failure = std::current_exception();
     }
@@ -299,16 +305,20 @@ QCoro::Task<> JunkCard::clean()
     options.key = QStringLiteral("clean");
     options.exclusive = false;
     std::exception_ptr unexpected;
+    cards::ActionRunner::Action action = [this] { return cleanRun(); };
     try {
-        co_await m_runner->run([this] { return cleanRun(); }, options);
+        QCoro::Task<bool> running = m_runner->run(std::move(action), options);
+        co_await std::move(running);
     } catch (...) {
         unexpected = std::current_exception();
     }
     if (self) {
         sync();
         emit cleanEnded();
-        if (m_cleanedOnce && !unexpected)
-            co_await load(true);
+        if (m_cleanedOnce && !unexpected) {
+            QCoro::Task<> reload = load(true);
+            co_await std::move(reload);
+        }
     }
     if (unexpected)
         std::rethrow_exception(unexpected);
@@ -330,11 +340,13 @@ QCoro::Task<> JunkCard::cleanRun()
     }
     QPointer<EngineClient> client = m_client;
     const bool installers = request.installers;
-    const std::optional<QJsonObject> answer = co_await showRocketProgress(
-        this, QStringLiteral("Cleaning your Mac"), steps,
-        [client, keys = request.keys, parts = request.parts] { return cleanCall(client, keys, parts); },
-        [installers](const QJsonObject &a) { return cleanSummary(a, installers); },
-        [client] { return cancelCall(client); }, m_timings);
+    auto task = [client, keys = request.keys, parts = request.parts] { return cleanCall(client, keys, parts); };
+    auto summary = [installers](const QJsonObject &a) { return cleanSummary(a, installers); };
+    auto cancel = [client] { return cancelCall(client); };
+    QCoro::Task<std::optional<QJsonObject>> dialog = showRocketProgress(
+        this, QStringLiteral("Cleaning your Mac"), steps, std::move(task), std::move(summary), std::move(cancel),
+        m_timings);
+    const std::optional<QJsonObject> answer = co_await std::move(dialog);
     if (!self || !answer)
         co_return; // cancelled or failed: the list and the choice stay as they were
     const QJsonValue freed = answer->value(QStringLiteral("freed_bytes"));

@@ -349,6 +349,7 @@ PartsPane::PartsPane(bool header, Actions actions, QWidget *parent)
     m_list->setContentsMargins(0, 0, 6, 0);
     m_list->setSpacing(0);
     m_scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on
     column->addWidget(m_scroll, 1);
 
     m_empties = new Text(QString(), 13, 400, Ink::Muted);

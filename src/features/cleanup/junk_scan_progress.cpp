@@ -488,6 +488,7 @@ JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidge
 
     auto *column = new QVBoxLayout;
     column->setSpacing(8);
+    column->addStretch(1);
     m_pill = new Pill;
     column->addWidget(m_pill, 0, Qt::AlignLeft);
     m_headline = new SlidingText(AppTheme::brand(21, 700));
@@ -515,6 +516,7 @@ JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidge
     foundRow->addWidget(m_found, 0, Qt::AlignBottom);
     foundRow->addStretch(1);
     column->addLayout(foundRow);
+    column->addStretch(1);
     m_layout->addLayout(column, 1);
 
     connect(m_clock, &kit::Tween::changed, this, [this] {

@@ -16,12 +16,14 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    co_return co_await runWithOutcome(
-        [action = std::move(action)]() -> QCoro::Task<Outcome> {
-            co_await action();
-            co_return Outcome{};
-        },
-        std::move(options));
+    // Named before it is awaited: g++ 12 destroys a temporary function object of a co_await expression twice
+    // (a double free once the action holds more than a pointer's worth of captures).
+    ActionWithOutcome wrapped = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+        co_await action();
+        co_return Outcome{};
+    };
+    QCoro::Task<bool> running = runWithOutcome(std::move(wrapped), std::move(options));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)
