@@ -5,6 +5,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/scan/scan_page.h"
+#include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QScrollArea>
@@ -56,8 +57,18 @@ QWidget *makePage(int index, const PageContext &context)
         return junkOnlyPage(context.client);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
-    default:
+    case pages::kInternet:
+    case pages::kPrivacy:
+    case pages::kSmartHome:
+    case pages::kCleanup:
+    case pages::kPerformance:
+    case pages::kRecovery:
+    case pages::kAccount:
         return emptyPage(index);
+    case pages::kSettings:
+    default:
+        // Every index without a page of its own shows the settings.
+        return new SettingsPage(context.client, context.theme);
     }
 }
 

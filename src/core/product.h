@@ -1,0 +1,13 @@
+#pragma once
+// What the build says about the product: its web site, the support address and the line naming the product and
+// its maker.
+
+#include <QString>
+
+namespace vantel::product {
+
+QString siteUrl();
+QString supportEmail();
+QString makerLine();
+
+} // namespace vantel::product
