@@ -60,7 +60,6 @@ QWidget *makePage(int index, const PageContext &context)
     case pages::kInternet:
     case pages::kPrivacy:
     case pages::kSmartHome:
-    case pages::kCleanup:
     case pages::kPerformance:
     case pages::kRecovery:
     case pages::kAccount:

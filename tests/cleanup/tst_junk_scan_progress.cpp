@@ -5,6 +5,7 @@
 #include "features/cleanup/junk_scan_progress.h"
 #include "junk_test_kit.h"
 #include "kit/page/card_kit.h"
+#include "kit/page/chip.h"
 #include "kit/page/job_follower.h"
 #include "kit/theme/shield_colors.h"
 #include "core/crash_log.h"

@@ -3,6 +3,7 @@
 #include "core/engine/engine_client.h"
 #include "core/format/format.h"
 #include "kit/page/card_kit.h"
+#include "kit/page/chip.h"
 #include "kit/page/glide.h"
 #include "kit/page/job_follower.h"
 #include "kit/theme/app_theme.h"
@@ -437,42 +438,6 @@ void GradientBytes::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignBottom, formatBytes(m_glide->value()));
 }
 
-// ---- Pill ----
-
-Pill::Pill(QWidget *parent) : QWidget(parent)
-{
-    setFont(AppTheme::body(12, 600));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void Pill::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-QSize Pill::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(m_text) + 20, fontMetrics().height() + 8};
-}
-
-void Pill::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = ShieldColors::of(this).accent;
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(accent, 0.12));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(accent);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, m_text);
-}
-
 // ---- JunkScanProgress ----
 
 JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidget *parent)
@@ -489,7 +454,7 @@ JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidge
     auto *column = new QVBoxLayout;
     column->setSpacing(8);
     column->addStretch(1);
-    m_pill = new Pill;
+    m_pill = new cards::Chip(QString(), Ink::Accent);
     column->addWidget(m_pill, 0, Qt::AlignLeft);
     m_headline = new SlidingText(AppTheme::brand(21, 700));
     column->addWidget(m_headline);

@@ -21,6 +21,7 @@ class Tween;
 }
 
 namespace cards {
+class Chip;
 class Glide;
 class JobFollower;
 class Text;
@@ -139,24 +140,6 @@ private:
     cards::Glide *m_glide;
 };
 
-// A small fully rounded label in the accent colour on the accent at 12 %.
-class Pill : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit Pill(QWidget *parent = nullptr);
-    void setText(const QString &text);
-    QString text() const { return m_text; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_text;
-};
-
 class JunkScanProgress : public QWidget
 {
     Q_OBJECT
@@ -171,7 +154,7 @@ public:
     cards::JobFollower *follower() const { return m_follower; }
     ScanRing *ring() const { return m_ring; }
     StepBar *stepBar() const { return m_bar; }
-    Pill *pill() const { return m_pill; }
+    cards::Chip *pill() const { return m_pill; }
     SlidingText *headline() const { return m_headline; }
     cards::Text *pathLine() const { return m_path; }
     GradientBytes *foundValue() const { return m_found; }
@@ -201,7 +184,7 @@ private:
     kit::Tween *m_clock;
     QBoxLayout *m_layout;
     ScanRing *m_ring;
-    Pill *m_pill;
+    cards::Chip *m_pill;
     SlidingText *m_headline;
     cards::Text *m_path;
     QWidget *m_barBox;
