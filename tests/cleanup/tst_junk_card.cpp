@@ -13,6 +13,7 @@
 #include "kit/widgets/rocket_progress.h"
 #include "core/crash_log.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -531,6 +532,20 @@ private slots:
         QCOMPARE(narrow.card->openKey().value_or(QString()), QStringLiteral("app"));
         narrow.card->tapCategory("w1"); // a category without parts opens no pane here
         QVERIFY(!narrow.card->pane());
+    }
+
+    void engineTextsShowAsTheyStand()
+    {
+        Card c;
+        QJsonObject odd = category("odd", 9 * MB, QJsonArray{part("p", 9 * MB, "<i>App</i>")});
+        odd.insert("name", "<b>Odd</b>");
+        odd.insert("description", "<a href='x'>link</a>");
+        c.scan({odd});
+        c.card->openCategory("odd");
+        for (const QLabel *label : c.card->findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(c.card->rowOf("odd")->noteText(), QStringLiteral("9 MB · quit <i>App</i> to clean"));
+        QCOMPARE(c.card->summary()->chips().first()->entry().name, QStringLiteral("<b>Odd</b>"));
     }
 
     void rowsGlideInsteadOfRestarting()
