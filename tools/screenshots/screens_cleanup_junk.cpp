@@ -3,7 +3,12 @@
 
 #include "screen_registry.h"
 
+#include "app/app_shell.h"
+#include "app/root_view.h"
 #include "core/crash_log.h"
+#include "core/engine/status_controller.h"
+#include "features/account/account_service.h"
+#include "kit/theme/theme_controller.h"
 #include "features/cleanup/junk_card.h"
 #include "features/cleanup/junk_palette.h"
 #include "features/cleanup/junk_rows.h"
@@ -17,6 +22,7 @@
 
 #include <QJsonArray>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace vantel;
@@ -146,6 +152,35 @@ VANTEL_SCREENS(cleanup_junk)
             }
             ctx.shoot(stage, QStringLiteral("junk_clean_dialog_%1").arg(theme), 400);
         }
+    }
+    // The Clean-up page in the window, listed after a quick scan, at both window sizes.
+    {
+        QTemporaryDir home;
+        auto account = QCoro::waitFor(AccountService::load(nullptr, QUrl(QStringLiteral("http://127.0.0.1:9"))));
+        testing::await(hooks.junk(QJsonObject{{QStringLiteral("categories"), util::arrayOf(standin::junkFixture())}}));
+        qputenv("VANTEL_START_PAGE", "5");
+        for (const bool dark : {false, true}) {
+            ThemeController theme(home.filePath(QStringLiteral("ui.json")), dark ? ThemeMode::Dark : ThemeMode::Light,
+                                  true);
+            for (const QSize size : {QSize(1240, 800), QSize(1000, 660)}) {
+                AppShellOptions options;
+                options.engineAddress = ctx.client().base();
+                options.boot = false;
+                auto *root = new VantelAntivirusApp(&theme, account.get(), &ctx.windows(), options);
+                root->resize(size);
+                QCoro::waitFor(root->shell()->statusController()->boot());
+                root->show();
+                screens::Context::settle(200);
+                if (auto *card = root->findChild<JunkCard *>())
+                    testing::await(card->load());
+                ctx.shoot(root,
+                          QStringLiteral("junk_window_%1_%2")
+                              .arg(size.width() >= 1240 ? QStringLiteral("large") : QStringLiteral("small"),
+                                   screens::themeName(dark)),
+                          800);
+            }
+        }
+        qunsetenv("VANTEL_START_PAGE");
     }
     testing::await(hooks.junk(QJsonObject{{QStringLiteral("pace_ms"), QJsonValue()}}));
     forceReduceMotion(std::nullopt);
