@@ -115,6 +115,11 @@ VANTEL_SCREENS(cleanup_junk)
                 card->openCategory(QStringLiteral("app_caches"));
                 card->togglePart(QStringLiteral("app_caches"), QStringLiteral("music"));
                 screens::Context::settle(200);
+                // As tall as the card needs.
+                const int h = card->layout()->totalHeightForWidth(w.width);
+                if (h > 0)
+                    stage->resize(stage->width(), h + 48);
+                screens::Context::settle(100);
                 ctx.shoot(stage, QStringLiteral("junk_listed_%1_%2").arg(w.name, theme));
             }
         }
