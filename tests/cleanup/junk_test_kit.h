@@ -1,6 +1,6 @@
 #pragma once
-// What the junk tests share: a stand-in engine whose junk inventory and pace the test sets, the toasts a window
-// showed, and a few category and part makers.
+// What the junk tests share: a stand-in engine whose junk inventory and pace the test sets, the toasts a
+// window showed, and a few category and part makers.
 
 #include "kit/widgets/vantel_toast.h"
 #include "standin_engine.h"
@@ -18,10 +18,14 @@ namespace junktest {
 struct HookClient : vantel::EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> put(QJsonObject body) { return send("PUT", QStringLiteral("/standin/junk"), body); }
+    QCoro::Task<QJsonValue> put(QJsonObject body)
+    {
+        return send("PUT", QStringLiteral("/standin/junk"), body);
+    }
     QCoro::Task<QJsonValue> step(int steps)
     {
-        return send("POST", QStringLiteral("/standin/junk/step"), QJsonObject{{QStringLiteral("steps"), steps}});
+        return send("POST", QStringLiteral("/standin/junk/step"),
+                    QJsonObject{{QStringLiteral("steps"), steps}});
     }
 };
 
@@ -72,9 +76,11 @@ private:
     QObject m_guard;
 };
 
-inline QJsonObject part(const QString &id, qint64 bytes, const QString &blockedBy = {}, const QString &section = {})
+inline QJsonObject part(const QString &id, qint64 bytes, const QString &blockedBy = {},
+                        const QString &section = {})
 {
-    QJsonObject p{{"id", id}, {"name", id.toUpper()}, {"path", "/Users/sam/Library/Caches/" + id}, {"bytes", bytes}};
+    QJsonObject p{
+        {"id", id}, {"name", id.toUpper()}, {"path", "/Users/sam/Library/Caches/" + id}, {"bytes", bytes}};
     if (!blockedBy.isEmpty())
         p.insert("blocked_by", blockedBy);
     if (!section.isEmpty())

@@ -1,17 +1,17 @@
 // The junk cleaner card against the stand-in engine over loopback HTTP: the scan with its busy retries, the
 // categories and the choice, the clean under the progress dialog, the mode switch and late answers.
 
+#include "core/crash_log.h"
+#include "core/format/format.h"
 #include "features/cleanup/junk_card.h"
 #include "features/cleanup/junk_rows.h"
 #include "features/cleanup/junk_scan_progress.h"
 #include "features/cleanup/junk_summary.h"
 #include "junk_test_kit.h"
-#include "core/format/format.h"
 #include "kit/page/card_kit.h"
 #include "kit/page/choice_controls.h"
 #include "kit/widgets/motion.h"
 #include "kit/widgets/rocket_progress.h"
-#include "core/crash_log.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,10 +65,12 @@ struct Card
     RocketProgressDialog *dialog() const
     {
         RocketProgressDialog *found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            found = host.findChild<RocketProgressDialog *>();
-            return found != nullptr;
-        }, 5000);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                found = host.findChild<RocketProgressDialog *>();
+                return found != nullptr;
+            },
+            5000);
         return shown ? found : nullptr;
     }
 };
@@ -76,7 +78,8 @@ struct Card
 // Three parts of 10, 20 and 30 MB in a category of 100 MB with 5 smaller ones unlisted.
 QJsonObject appCaches()
 {
-    return category("app", 100 * MB, QJsonArray{part("a", 10 * MB), part("b", 20 * MB), part("c", 30 * MB)}, 5);
+    return category("app", 100 * MB, QJsonArray{part("a", 10 * MB), part("b", 20 * MB), part("c", 30 * MB)},
+                    5);
 }
 // A category with one free part and one that Safari holds.
 QJsonObject browser()
@@ -86,8 +89,9 @@ QJsonObject browser()
 // Every part held.
 QJsonObject locked()
 {
-    return category("lk", 50 * MB,
-                    QJsonArray{part("x", 10 * MB, "Slack"), part("y", 10 * MB, "Mail"), part("z", 30 * MB, "Slack")});
+    return category(
+        "lk", 50 * MB,
+        QJsonArray{part("x", 10 * MB, "Slack"), part("y", 10 * MB, "Mail"), part("z", 30 * MB, "Slack")});
 }
 
 } // namespace
@@ -130,8 +134,8 @@ private slots:
             << "30 MB of 100 MB selected";
         QTest::newRow("ticking a partly ticked category ticks all")
             << QStringList{"part:app:c", "cat:app"} << "app" << int(Tick::On) << 100 * MB << true << "100 MB";
-        QTest::newRow("ticking it again unticks all") << QStringList{"cat:app"} << "app" << int(Tick::Off) << 0LL
-                                                       << true << "100 MB";
+        QTest::newRow("ticking it again unticks all")
+            << QStringList{"cat:app"} << "app" << int(Tick::Off) << 0LL << true << "100 MB";
         QTest::newRow("select none, select all")
             << QStringList{"none:app", "all:app"} << "app" << int(Tick::On) << 100 * MB << true << "100 MB";
         QTest::newRow("a part in use: free parts only, no unlisted ones")
@@ -142,10 +146,10 @@ private slots:
             << none << "lk" << int(Tick::Off) << 0LL << false << "50 MB · quit Slack, Mail to clean";
         QTest::newRow("default_on false comes up unticked")
             << none << "trash" << int(Tick::Off) << 0LL << true << "700 MB";
-        QTest::newRow("no default_on comes up ticked") << none << "tmp" << int(Tick::On) << 40 * MB << true
-                                                        << "40 MB";
-        QTest::newRow("a whole category toggles") << QStringList{"cat:trash"} << "trash" << int(Tick::On)
-                                                   << 700 * MB << true << "700 MB";
+        QTest::newRow("no default_on comes up ticked")
+            << none << "tmp" << int(Tick::On) << 40 * MB << true << "40 MB";
+        QTest::newRow("a whole category toggles")
+            << QStringList{"cat:trash"} << "trash" << int(Tick::On) << 700 * MB << true << "700 MB";
     }
 
     void ticks()
@@ -201,7 +205,8 @@ private slots:
         QTest::newRow("six: no rest") << 6 << QStringList{"C1", "C2", "C3", "C4", "C5", "C6"} << 0LL;
         QTest::newRow("seven: the rest as everything else")
             << 7 << QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "Everything else"} << 1 * MB;
-        QTest::newRow("nine") << 9 << QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "Everything else"} << 6 * MB;
+        QTest::newRow("nine") << 9 << QStringList{"C1", "C2", "C3", "C4", "C5", "C6", "Everything else"}
+                              << 6 * MB;
     }
 
     void summary()
@@ -231,12 +236,14 @@ private slots:
         s->chips().at(2)->tap();
         QCOMPARE(c.card->openKey().value_or(QString()), QStringLiteral("c3"));
         s->chips().last()->tap();
-        QCOMPARE(c.card->openKey().value_or(QString()), rest > 0 ? QStringLiteral("c3") : QStringLiteral("c6"));
+        QCOMPARE(c.card->openKey().value_or(QString()),
+                 rest > 0 ? QStringLiteral("c3") : QStringLiteral("c6"));
     }
 
     void tinyCategoryStillShows()
     {
-        const QList<junk::SummaryEntry> entries{{"big", 10000 * MB, Qt::red, "big"}, {"tiny", 1, Qt::blue, "tiny"}};
+        const QList<junk::SummaryEntry> entries{{"big", 10000 * MB, Qt::red, "big"},
+                                                {"tiny", 1, Qt::blue, "tiny"}};
         QCOMPARE(junk::barShares(entries), (QList<int>{1000, 1}));
         QVERIFY(junk::barShares({{"none", 0, Qt::red, "none"}}).isEmpty());
     }
@@ -255,10 +262,10 @@ private slots:
             << QJsonArray{appCaches(), category("w1", 60 * MB)} << QStringList{"part:app:a"}
             << QByteArray(R"({"keys":["app","w1"],"parts":{"app":["b","c"]}})");
         QTest::newRow("whole while a part is in use: its free parts")
-            << QJsonArray{browser()} << QStringList{} << QByteArray(R"({"keys":["br"],"parts":{"br":["f"]}})");
-        QTest::newRow("unticked ones stay out")
-            << QJsonArray{appCaches(), category("w1", 60 * MB)} << QStringList{"cat:app"}
-            << QByteArray(R"({"keys":["w1"]})");
+            << QJsonArray{browser()} << QStringList{}
+            << QByteArray(R"({"keys":["br"],"parts":{"br":["f"]}})");
+        QTest::newRow("unticked ones stay out") << QJsonArray{appCaches(), category("w1", 60 * MB)}
+                                                << QStringList{"cat:app"} << QByteArray(R"({"keys":["w1"]})");
     }
 
     void cleanBody()
@@ -299,7 +306,11 @@ private slots:
         QCOMPARE(dialog->row(0).text, QStringLiteral("Clearing k1…"));
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isDone(), 5000);
         QCOMPARE(dialog->row(0).text, QStringLiteral("K1 cleared"));
-        QCOMPARE(QJsonDocument::fromJson(c.e.lastBody("POST", "/speed/clean")).object().value("keys").toArray().size(),
+        QCOMPARE(QJsonDocument::fromJson(c.e.lastBody("POST", "/speed/clean"))
+                     .object()
+                     .value("keys")
+                     .toArray()
+                     .size(),
                  7);
         dialog->button()->click();
     }
@@ -365,15 +376,18 @@ private slots:
         QTest::newRow("freed only") << QJsonObject{{"freed_bytes", 2 * MB}, {"skipped", 0}} << false
                                     << "Freed 2 MB.";
         QTest::newRow("missing freed") << QJsonObject{} << false << "Freed 0 KB.";
-        QTest::newRow("installers") << QJsonObject{{"freed_bytes", 2 * MB}} << true
-                                    << "Freed 2 MB. Installers went to the Trash, so you can still get them back.";
+        QTest::newRow("installers")
+            << QJsonObject{{"freed_bytes", 2 * MB}} << true
+            << "Freed 2 MB. Installers went to the Trash, so you can still get them back.";
         QTest::newRow("one file in use") << QJsonObject{{"freed_bytes", 2 * MB}, {"skipped", 1}} << false
                                          << "Freed 2 MB. 1 files were in use and were left alone.";
-        QTest::newRow("apps to quit")
-            << QJsonObject{{"freed_bytes", 2 * MB}, {"skipped", 3}, {"blocked_by", QJsonArray{"Safari", "Slack"}}}
-            << true
-            << "Freed 2 MB. Installers went to the Trash, so you can still get them back. 3 files were in use and "
-               "were left alone. Left for when you quit Safari, Slack.";
+        QTest::newRow("apps to quit") << QJsonObject{{"freed_bytes", 2 * MB},
+                                                     {"skipped", 3},
+                                                     {"blocked_by", QJsonArray{"Safari", "Slack"}}}
+                                      << true
+                                      << "Freed 2 MB. Installers went to the Trash, so you can still get "
+                                         "them back. 3 files were in use and "
+                                         "were left alone. Left for when you quit Safari, Slack.";
         QTest::newRow("empty blocked_by adds nothing")
             << QJsonObject{{"freed_bytes", 2 * MB}, {"blocked_by", QJsonArray{}}} << false << "Freed 2 MB.";
     }
@@ -459,7 +473,8 @@ private slots:
         QTest::qWait(100);
         // A failure after it closed shows nothing either.
         c.card = new JunkCard(c.e.f.client.get(), &c.host);
-        c.e.f.engine->setHook("GET", "/speed/junk", standin::Hook{150, standin::Reply::error(500, "Gone."), 1});
+        c.e.f.engine->setHook("GET", "/speed/junk",
+                              standin::Hook{150, standin::Reply::error(500, "Gone."), 1});
         runInBackground(c.card->load(), QStringLiteral("test"));
         QTRY_VERIFY(c.e.count("GET", "/speed/junk") == 2);
         delete c.card;
@@ -471,9 +486,13 @@ private slots:
     void entriesThatAreNotMapsAreDropped()
     {
         Card c;
-        const QJsonArray answer{1, "text", QJsonValue(), appCaches(),
+        const QJsonArray answer{1,
+                                "text",
+                                QJsonValue(),
+                                appCaches(),
                                 category("mix", 9 * MB, QJsonArray{2, part("p", 9 * MB), "x"}),
-                                category("zero", 0), category("neg", -5)};
+                                category("zero", 0),
+                                category("neg", -5)};
         c.e.f.engine->setHook("GET", "/speed/junk", standin::Hook{0, standin::Reply::json(answer), 1});
         testing::await(c.card->load());
         QVERIFY(c.card->categories());
@@ -488,8 +507,10 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("ink");
-        QTest::newRow("exactly 1 GiB") << 1073741824LL << "1.0 GB selected of 1.0 GB found" << int(cards::Ink::Success);
-        QTest::newRow("one byte more") << 1073741825LL << "1.0 GB selected of 1.0 GB found" << int(cards::Ink::Warning);
+        QTest::newRow("exactly 1 GiB")
+            << 1073741824LL << "1.0 GB selected of 1.0 GB found" << int(cards::Ink::Success);
+        QTest::newRow("one byte more")
+            << 1073741825LL << "1.0 GB selected of 1.0 GB found" << int(cards::Ink::Warning);
         QTest::newRow("nothing found") << 0LL << "No junk found" << int(cards::Ink::Success);
     }
 
@@ -519,7 +540,8 @@ private slots:
         wide.card->tapCategory("app"); // stays open in the wide layout
         QCOMPARE(wide.card->openKey().value_or(QString()), QStringLiteral("app"));
         wide.card->tapCategory("w1");
-        QCOMPARE(wide.card->pane()->emptiesLine(), QStringLiteral("Ticked, this empties it completely: 60 MB."));
+        QCOMPARE(wide.card->pane()->emptiesLine(),
+                 QStringLiteral("Ticked, this empties it completely: 60 MB."));
 
         Card narrow(640);
         narrow.scan({appCaches(), category("w1", 60 * MB)});

@@ -1,15 +1,15 @@
-// The live progress of a junk scan: what an answer shows, the 250 ms poll against the stand-in engine, and the
-// junk palette and category icons.
+// The live progress of a junk scan: what an answer shows, the 250 ms poll against the stand-in engine, and
+// the junk palette and category icons.
 
+#include "core/crash_log.h"
 #include "features/cleanup/junk_palette.h"
 #include "features/cleanup/junk_scan_progress.h"
 #include "junk_test_kit.h"
 #include "kit/page/card_kit.h"
 #include "kit/page/chip.h"
 #include "kit/page/job_follower.h"
-#include "kit/theme/shield_colors.h"
-#include "core/crash_log.h"
 #include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
 #include "kit/widgets/motion.h"
 
 #include <QSignalSpy>
@@ -22,7 +22,7 @@ namespace {
 
 QJsonObject scanning(int step, int steps, const QString &path = {}, const QString &key = {})
 {
-    return {{"scanning", true}, {"steps", steps}, {"step", step}, {"category", "Browser cache"},
+    return {{"scanning", true}, {"steps", steps}, {"step", step},        {"category", "Browser cache"},
             {"key", key},       {"path", path},   {"found", 5 * 1048576}};
 }
 
@@ -64,19 +64,32 @@ private slots:
         QTest::addColumn<bool>("bar");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("getting ready") << QJsonObject{{"scanning", true}} << "Getting ready" << "Finding what to look at"
-                                       << "starting" << "0%" << false << " " << "insert_drive_file";
+        QTest::newRow("getting ready") << QJsonObject{{"scanning", true}} << "Getting ready"
+                                       << "Finding what to look at"
+                                       << "starting"
+                                       << "0%" << false << " "
+                                       << "insert_drive_file";
         QTest::newRow("step 1 of 4") << scanning(1, 4, "/tmp/x", "browser") << "Step 1 of 4"
-                                     << "Checking Browser cache" << "scanned" << "13%" << true << "/tmp/x" << "public";
-        QTest::newRow("step above steps is clamped") << scanning(9, 4) << "Step 9 of 4" << "Checking Browser cache"
-                                                     << "scanned" << "100%" << true << " " << "insert_drive_file";
+                                     << "Checking Browser cache"
+                                     << "scanned"
+                                     << "13%" << true << "/tmp/x"
+                                     << "public";
+        QTest::newRow("step above steps is clamped") << scanning(9, 4) << "Step 9 of 4"
+                                                     << "Checking Browser cache"
+                                                     << "scanned"
+                                                     << "100%" << true << " "
+                                                     << "insert_drive_file";
         const QString longPath = QStringLiteral("/Users/sam/") + QString(89, QLatin1Char('a'));
         QTest::newRow("a long path keeps both ends")
-            << scanning(2, 4, longPath, "xcode") << "Step 2 of 4" << "Checking Browser cache" << "scanned" << "38%"
-            << true << longPath.left(35) + "…" + longPath.right(36) << "developer_mode";
+            << scanning(2, 4, longPath, "xcode") << "Step 2 of 4"
+            << "Checking Browser cache"
+            << "scanned"
+            << "38%" << true << longPath.left(35) + "…" + longPath.right(36) << "developer_mode";
         QTest::newRow("an unknown key gets the file icon") << scanning(1, 2, {}, "no_such") << "Step 1 of 2"
-                                                           << "Checking Browser cache" << "scanned" << "25%" << true
-                                                           << " " << "insert_drive_file";
+                                                           << "Checking Browser cache"
+                                                           << "scanned"
+                                                           << "25%" << true << " "
+                                                           << "insert_drive_file";
     }
 
     void shows()
@@ -108,7 +121,7 @@ private slots:
         junk::StepBar *bar = view.stepBar();
         const ShieldColors &c = ShieldColors::of(bar);
         QCOMPARE(bar->segmentColour(1, 0), c.brand); // done: the blend from 0
-        QCOMPARE(bar->segmentColour(3), c.hairline);  // to come
+        QCOMPARE(bar->segmentColour(3), c.hairline); // to come
         QCOMPARE(bar->segmentColour(4), c.hairline);
         view.setPhase(0.75); // w = 0: the current one at 35 %
         QVERIFY(std::abs(bar->segmentColour(2).alphaF() - c.accent.alphaF() * 0.35) < 0.01);
@@ -123,9 +136,11 @@ private slots:
         v.asks(1); // the stand-in is not scanning: nothing taken
         QCOMPARE(v.view->pill()->text(), QStringLiteral("Getting ready"));
         // A held quick scan of the fixture at its second step.
-        runInBackground([](EngineClient *client) -> QCoro::Task<> { (void)co_await client->speedJunk("quick"); }(
-                            v.e.f.client.get()),
-                        QStringLiteral("test"));
+        runInBackground(
+            [](EngineClient *client) -> QCoro::Task<> {
+                (void)co_await client->speedJunk("quick");
+            }(v.e.f.client.get()),
+            QStringLiteral("test"));
         QTRY_VERIFY(v.e.count("GET", "/speed/junk") == 1);
         v.e.step(2);
         QTRY_COMPARE_WITH_TIMEOUT(v.view->pill()->text(), QStringLiteral("Step 2 of 6"), 5000);

@@ -1,5 +1,5 @@
-// The stand-in engine's junk scans and cleans: they take steps, a second job meanwhile is refused as busy, parts
-// an app holds are left, installers go to the Trash, and a cancelled clean answers with what it did.
+// The stand-in engine's junk scans and cleans: they take steps, a second job meanwhile is refused as busy,
+// parts an app holds are left, installers go to the Trash, and a cancelled clean answers with what it did.
 
 #include "junk_test_kit.h"
 #include "standin_junk.h"

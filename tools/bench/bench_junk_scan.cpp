@@ -1,7 +1,8 @@
-// Mean paint time per frame of the junk scan's live progress at 1x, offscreen: the whole view (ring with its glow,
-// arc and comet, the sliding headline, the step bar and the gliding total) as one frame of the clock moves it, and
-// the ring alone. Then the CPU the card costs while it sits untouched: not scanned and listed, and listed with
-// the status line's pulsing dot (a piece of the shared card) stopped, which leaves the card's own share.
+// Mean paint time per frame of the junk scan's live progress at 1x, offscreen: the whole view (ring with its
+// glow, arc and comet, the sliding headline, the step bar and the gliding total) as one frame of the clock
+// moves it, and the ring alone. Then the CPU the card costs while it sits untouched: not scanned and listed,
+// and listed with the status line's pulsing dot (a piece of the shared card) stopped, which leaves the card's
+// own share.
 
 #include "core/engine/engine_client.h"
 #include "features/cleanup/junk_card.h"
@@ -23,8 +24,8 @@
 
 #include "standin_engine.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace vantel;
@@ -94,7 +95,8 @@ void idleFigures()
         std::printf("frame callbacks while listed: %d\n", FrameTicker::instance().count());
         for (PulseDot *dot : card->findChildren<PulseDot *>())
             dot->hide();
-        std::printf("idle, listed, kit status pulse stopped: %.0f ms CPU over %d s\n", idleCpuMs(ms), ms / 1000);
+        std::printf("idle, listed, kit status pulse stopped: %.0f ms CPU over %d s\n", idleCpuMs(ms),
+                    ms / 1000);
     }
 }
 

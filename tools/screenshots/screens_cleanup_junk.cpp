@@ -1,5 +1,5 @@
-// The junk cleaner card: idle, scanning (the ring at 0, 50 and 100 %), listed in the wide and the narrow layout,
-// and the clean dialog when it is done; light and dark, at the card widths of the two page sizes.
+// The junk cleaner card: idle, scanning (the ring at 0, 50 and 100 %), listed in the wide and the narrow
+// layout, and the clean dialog when it is done; light and dark, at the card widths of the two page sizes.
 
 #include "screen_registry.h"
 
@@ -8,11 +8,11 @@
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
 #include "features/account/account_service.h"
-#include "kit/theme/theme_controller.h"
 #include "features/cleanup/junk_card.h"
 #include "features/cleanup/junk_palette.h"
 #include "features/cleanup/junk_rows.h"
 #include "features/cleanup/junk_scan_progress.h"
+#include "kit/theme/theme_controller.h"
 #include "kit/widgets/motion.h"
 #include "kit/widgets/rocket_progress.h"
 #include "standin_engine.h"
@@ -33,10 +33,14 @@ namespace {
 struct JunkClient : EngineClient
 {
     using EngineClient::EngineClient;
-    QCoro::Task<QJsonValue> junk(QJsonObject body) { return send("PUT", QStringLiteral("/standin/junk"), body); }
+    QCoro::Task<QJsonValue> junk(QJsonObject body)
+    {
+        return send("PUT", QStringLiteral("/standin/junk"), body);
+    }
     QCoro::Task<QJsonValue> step(int steps)
     {
-        return send("POST", QStringLiteral("/standin/junk/step"), QJsonObject{{QStringLiteral("steps"), steps}});
+        return send("POST", QStringLiteral("/standin/junk/step"),
+                    QJsonObject{{QStringLiteral("steps"), steps}});
     }
 };
 
@@ -82,12 +86,14 @@ VANTEL_SCREENS(cleanup_junk)
 
     for (const bool dark : {false, true}) {
         const QString theme = screens::themeName(dark);
-        testing::await(hooks.junk(QJsonObject{{QStringLiteral("categories"), util::arrayOf(standin::junkFixture())}}));
+        testing::await(
+            hooks.junk(QJsonObject{{QStringLiteral("categories"), util::arrayOf(standin::junkFixture())}}));
         for (const Width &w : kWidths) {
             // Idle.
             {
                 auto *card = new JunkCard(&ctx.client());
-                ctx.shoot(ctx.stage(card, dark, {w.width, 300}), QStringLiteral("junk_idle_%1_%2").arg(w.name, theme));
+                ctx.shoot(ctx.stage(card, dark, {w.width, 300}),
+                          QStringLiteral("junk_idle_%1_%2").arg(w.name, theme));
             }
             // Scanning, the first scan of the quick mode, held at its third step.
             {
@@ -130,7 +136,8 @@ VANTEL_SCREENS(cleanup_junk)
             auto *view = new junk::JunkScanProgress(nullptr, &junk::iconFor);
             view->take(progressAt(step, steps));
             view->setPhase(0.25);
-            ctx.shoot(ctx.stage(view, dark, {640, 200}), QStringLiteral("junk_ring_%1_%2").arg(QLatin1String(name), theme));
+            ctx.shoot(ctx.stage(view, dark, {640, 200}),
+                      QStringLiteral("junk_ring_%1_%2").arg(QLatin1String(name), theme));
         }
 
         // The clean dialog, done.
@@ -161,12 +168,14 @@ VANTEL_SCREENS(cleanup_junk)
     // The Clean-up page in the window, listed after a quick scan, at both window sizes.
     {
         QTemporaryDir home;
-        auto account = QCoro::waitFor(AccountService::load(nullptr, QUrl(QStringLiteral("http://127.0.0.1:9"))));
-        testing::await(hooks.junk(QJsonObject{{QStringLiteral("categories"), util::arrayOf(standin::junkFixture())}}));
+        auto account =
+            QCoro::waitFor(AccountService::load(nullptr, QUrl(QStringLiteral("http://127.0.0.1:9"))));
+        testing::await(
+            hooks.junk(QJsonObject{{QStringLiteral("categories"), util::arrayOf(standin::junkFixture())}}));
         qputenv("VANTEL_START_PAGE", "5");
         for (const bool dark : {false, true}) {
-            ThemeController theme(home.filePath(QStringLiteral("ui.json")), dark ? ThemeMode::Dark : ThemeMode::Light,
-                                  true);
+            ThemeController theme(home.filePath(QStringLiteral("ui.json")),
+                                  dark ? ThemeMode::Dark : ThemeMode::Light, true);
             for (const QSize size : {QSize(1240, 800), QSize(1000, 660)}) {
                 AppShellOptions options;
                 options.engineAddress = ctx.client().base();

@@ -1,7 +1,7 @@
 // Junk: the quick and deep junk scans and the clean, as the engine runs them: a scan or a clean takes a few
 // seconds and reports its steps while it runs, a second one meanwhile is refused as busy (409), parts that an
-// app holds are left alone, and old installers go to the Trash. Everything is bookkeeping in memory: no file is
-// looked at, moved or removed.
+// app holds are left alone, and old installers go to the Trash. Everything is bookkeeping in memory: no file
+// is looked at, moved or removed.
 //
 // Test hooks: PUT "/standin/junk" with "categories" (the list the next scans find) and/or "pace_ms" (a step
 // every so many milliseconds; 0 answers at once; -1 holds runs until POST "/standin/junk/step"; missing or
@@ -24,8 +24,8 @@ namespace standin {
 namespace {
 using namespace util;
 
-QJsonObject part(const char *id, const char *name, const char *path, qint64 bytes, const char *section = nullptr,
-                 const char *note = nullptr, const char *blockedBy = nullptr)
+QJsonObject part(const char *id, const char *name, const char *path, qint64 bytes,
+                 const char *section = nullptr, const char *note = nullptr, const char *blockedBy = nullptr)
 {
     QJsonObject p{{QStringLiteral("id"), QLatin1String(id)},
                   {QStringLiteral("name"), QLatin1String(name)},
@@ -79,7 +79,11 @@ QStringList texts(const QJsonValue &value)
 // One scan or clean under way: it advances a step at a time and answers its request at the end.
 struct Run
 {
-    enum Kind { Scan, Clean } kind = Scan;
+    enum Kind
+    {
+        Scan,
+        Clean
+    } kind = Scan;
     QString mode;
     QList<QJsonObject> plan; // the categories a scan looks at, or the ones a clean works on
     int step = 0;
@@ -149,7 +153,8 @@ void cleanOne(JunkState &s, Run &run, const QString &key)
     for (const QJsonValue &p : c.value(QStringLiteral("parts")).toArray()) {
         const qint64 bytes = bytesOf(p);
         listed += bytes;
-        const bool wanted = !chosenOnly || chosen.contains(p.toObject().value(QStringLiteral("id")).toString());
+        const bool wanted =
+            !chosenOnly || chosen.contains(p.toObject().value(QStringLiteral("id")).toString());
         const QString blocker = blockerOf(p);
         if (wanted && blocker.isEmpty()) {
             gone += bytes;
@@ -204,9 +209,10 @@ void finish(JunkState &s)
         s.lastProgress.insert(QStringLiteral("scanning"), false);
         run.respond(Reply::json(found(s, run.mode)));
     } else {
-        run.respond(Reply::json(QJsonObject{{QStringLiteral("freed_bytes"), run.freed},
-                                            {QStringLiteral("skipped"), run.skipped},
-                                            {QStringLiteral("blocked_by"), QJsonArray::fromStringList(run.blockedBy)}}));
+        run.respond(Reply::json(
+            QJsonObject{{QStringLiteral("freed_bytes"), run.freed},
+                        {QStringLiteral("skipped"), run.skipped},
+                        {QStringLiteral("blocked_by"), QJsonArray::fromStringList(run.blockedBy)}}));
     }
 }
 
@@ -255,25 +261,27 @@ void begin(JunkState &s, Engine &engine, Run run)
 QList<QJsonObject> junkFixture()
 {
     QList<QJsonObject> junk;
-    junk << category("temp", "Temporary files", "Files apps left behind after they finished.", 412090368, true,
-                     "quick")
-         << category("browser", "Browser cache", "Copies of web pages your browsers saved to open them faster.",
-                     1288490188, true, "quick",
+    junk << category("temp", "Temporary files", "Files apps left behind after they finished.", 412090368,
+                     true, "quick")
+         << category("browser", "Browser cache",
+                     "Copies of web pages your browsers saved to open them faster.", 1288490188, true,
+                     "quick",
                      QJsonArray{part("chrome", "Google Chrome", "~/Library/Caches/Google/Chrome", 805306368,
                                      nullptr, "2 profiles"),
                                 part("safari", "Safari", "~/Library/Caches/com.apple.Safari", 382520524,
                                      nullptr, nullptr, "Safari"),
                                 part("firefox", "Firefox", "~/Library/Caches/Firefox/Profiles", 100663296)})
-         << category("app_caches", "App caches", "Data apps keep to start faster. They make it again when needed.",
-                     943718400, true, "quick",
-                     QJsonArray{part("spotify", "Spotify", "~/Library/Caches/com.spotify.client", 419430400,
-                                     "Media", "Offline songs stay"),
-                                part("music", "Music", "~/Library/Caches/com.apple.Music", 125829120, "Media"),
-                                part("slack", "Slack", "~/Library/Application Support/Slack/Cache", 230686720,
-                                     "Work", nullptr, "Slack"),
-                                part("teams", "Microsoft Teams", "~/Library/Caches/com.microsoft.teams2",
-                                     104857600, "Work")},
-                     14)
+         << category(
+                "app_caches", "App caches", "Data apps keep to start faster. They make it again when needed.",
+                943718400, true, "quick",
+                QJsonArray{part("spotify", "Spotify", "~/Library/Caches/com.spotify.client", 419430400,
+                                "Media", "Offline songs stay"),
+                           part("music", "Music", "~/Library/Caches/com.apple.Music", 125829120, "Media"),
+                           part("slack", "Slack", "~/Library/Application Support/Slack/Cache", 230686720,
+                                "Work", nullptr, "Slack"),
+                           part("teams", "Microsoft Teams", "~/Library/Caches/com.microsoft.teams2",
+                                104857600, "Work")},
+                14)
          << category("logs", "App logs", "Old diagnostic logs apps wrote.", 96468992, true, "quick")
          << category("crash", "Crash reports", "Reports saved after apps quit unexpectedly.", 38797312, true,
                      "quick")
@@ -289,20 +297,21 @@ QList<QJsonObject> junkFixture()
                      1610612736LL, true, "deep",
                      QJsonArray{part("zoom_pkg", "Zoom.pkg", "~/Downloads/Zoom.pkg", 104857600, nullptr,
                                      "Downloaded 8 months ago"),
-                                part("docker_dmg", "Docker.dmg", "~/Downloads/Docker.dmg", 1073741824LL, nullptr,
-                                     "Downloaded a year ago"),
+                                part("docker_dmg", "Docker.dmg", "~/Downloads/Docker.dmg", 1073741824LL,
+                                     nullptr, "Downloaded a year ago"),
                                 part("vlc_dmg", "vlc-3.0.20.dmg", "~/Downloads/vlc-3.0.20.dmg", 432013312)},
                      0, true)
-         << category("dev_caches", "Developer caches", "Package downloads of npm, pip and Gradle.", 2147483648LL,
-                     true, "deep",
+         << category("dev_caches", "Developer caches", "Package downloads of npm, pip and Gradle.",
+                     2147483648LL, true, "deep",
                      QJsonArray{part("npm", "npm", "~/.npm/_cacache", 1181116006, "JavaScript"),
                                 part("yarn", "Yarn", "~/Library/Caches/Yarn", 429496730, "JavaScript"),
                                 part("pip", "pip", "~/Library/Caches/pip", 322122547, "Python"),
                                 part("gradle", "Gradle", "~/.gradle/caches", 214748365, "Java", nullptr,
                                      "Android Studio")})
-         << category("homebrew", "Homebrew", "Downloads Homebrew kept after installing.", 671088640, true, "deep")
-         << category("ai_models", "Downloaded AI models", "Models that apps can download again.", 4080218931LL,
-                     false, "deep");
+         << category("homebrew", "Homebrew", "Downloads Homebrew kept after installing.", 671088640, true,
+                     "deep")
+         << category("ai_models", "Downloaded AI models", "Models that apps can download again.",
+                     4080218931LL, false, "deep");
     return junk;
 }
 

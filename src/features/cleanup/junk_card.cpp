@@ -73,7 +73,8 @@ QString JunkCard::description()
 {
     return QStringLiteral(
         "Free up space taken by temporary files, browser and app caches, logs, crash reports and the Trash. "
-        "Deep also finds what Xcode, Android Studio and other developer tools make again by themselves (never "
+        "Deep also finds what Xcode, Android Studio and other developer tools make again by themselves "
+        "(never "
         "your projects, archives or simulators), and old installers. Open a category to choose exactly what "
         "goes. Files in use are never touched.");
 }
@@ -89,9 +90,9 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
             m_clean->setLabel(QStringLiteral("Clean ") + formatBytes(m_cleanBytes->value()));
     });
 
-    m_picker = new cards::SegmentedPicker(
-        {{QStringLiteral("Quick"), QStringLiteral("quick")}, {QStringLiteral("Deep"), QStringLiteral("deep")}},
-        m_mode);
+    m_picker = new cards::SegmentedPicker({{QStringLiteral("Quick"), QStringLiteral("quick")},
+                                           {QStringLiteral("Deep"), QStringLiteral("deep")}},
+                                          m_mode);
     m_picker->setObjectName(QStringLiteral("junkModePicker"));
     connect(m_picker, &cards::SegmentedPicker::picked, this, &JunkCard::setMode);
 
@@ -340,12 +341,14 @@ QCoro::Task<> JunkCard::cleanRun()
     }
     QPointer<EngineClient> client = m_client;
     const bool installers = request.installers;
-    auto task = [client, keys = request.keys, parts = request.parts] { return cleanCall(client, keys, parts); };
+    auto task = [client, keys = request.keys, parts = request.parts] {
+        return cleanCall(client, keys, parts);
+    };
     auto summary = [installers](const QJsonObject &a) { return cleanSummary(a, installers); };
     auto cancel = [client] { return cancelCall(client); };
-    QCoro::Task<std::optional<QJsonObject>> dialog = showRocketProgress(
-        this, QStringLiteral("Cleaning your Mac"), steps, std::move(task), std::move(summary), std::move(cancel),
-        m_timings);
+    QCoro::Task<std::optional<QJsonObject>> dialog =
+        showRocketProgress(this, QStringLiteral("Cleaning your Mac"), steps, std::move(task),
+                           std::move(summary), std::move(cancel), m_timings);
     const std::optional<QJsonObject> answer = co_await std::move(dialog);
     if (!self || !answer)
         co_return; // cancelled or failed: the list and the choice stay as they were
@@ -483,7 +486,8 @@ void JunkCard::sync()
                                   : QStringLiteral("Measuring how much junk there is…"))
                           : QStringLiteral("Not scanned yet");
     } else if (m_updating) {
-        status = QStringLiteral("Freed ") + formatBytes(double(m_freed)) + QStringLiteral(" · updating the list…");
+        status =
+            QStringLiteral("Freed ") + formatBytes(double(m_freed)) + QStringLiteral(" · updating the list…");
     } else if (foundTotal(*m_categories) > 0) {
         status = formatBytes(double(selectedBytes())) + QStringLiteral(" selected of ") +
                  formatBytes(double(foundTotal(*m_categories))) + QStringLiteral(" found");

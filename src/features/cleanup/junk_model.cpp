@@ -160,7 +160,8 @@ void toggleCategory(const QJsonObject &category, Selection &selection)
             selection.wholeTicked.insert(key);
         return;
     }
-    selection.chosenParts.insert(key, tickOf(category, selection) == Tick::On ? QSet<QString>() : freeIds(category));
+    selection.chosenParts.insert(key, tickOf(category, selection) == Tick::On ? QSet<QString>()
+                                                                              : freeIds(category));
 }
 
 void togglePart(const QString &key, const QString &id, Selection &selection)
@@ -261,9 +262,11 @@ QList<QJsonObject> afterClean(const QList<QJsonObject> &categories, const QStrin
 
 QString cleanSummary(const QJsonObject &answer, bool installers)
 {
-    QString text = QStringLiteral("Freed ") + formatBytes(double(bytesOf(QJsonObject{
-                                                  {QStringLiteral("bytes"), answer.value(QStringLiteral("freed_bytes"))}}))) +
-                   QLatin1Char('.');
+    QString text =
+        QStringLiteral("Freed ") +
+        formatBytes(double(
+            bytesOf(QJsonObject{{QStringLiteral("bytes"), answer.value(QStringLiteral("freed_bytes"))}}))) +
+        QLatin1Char('.');
     if (installers)
         text += QStringLiteral(" Installers went to the Trash, so you can still get them back.");
     const QJsonValue skipped = answer.value(QStringLiteral("skipped"));
@@ -275,7 +278,8 @@ QString cleanSummary(const QJsonObject &answer, bool installers)
         QStringList apps;
         for (const QJsonValue &app : blocked.toArray())
             apps << json::textOf(app);
-        text += QStringLiteral(" Left for when you quit ") + apps.join(QStringLiteral(", ")) + QLatin1Char('.');
+        text +=
+            QStringLiteral(" Left for when you quit ") + apps.join(QStringLiteral(", ")) + QLatin1Char('.');
     }
     return text;
 }

@@ -55,7 +55,8 @@ QString CountUp::text() const
 
 QSize CountUp::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + fontMetrics().averageCharWidth() * 2, fontMetrics().height()};
+    return {fontMetrics().horizontalAdvance(text()) + fontMetrics().averageCharWidth() * 2,
+            fontMetrics().height()};
 }
 
 void CountUp::paintEvent(QPaintEvent *)
@@ -248,8 +249,9 @@ PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget
         dim->setOpacity(0.6);
         setGraphicsEffect(dim);
     }
-    row->addWidget(new Glyph(toBin ? QStringLiteral("insert_drive_file") : QStringLiteral("folder"), 18, Ink::Accent),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new Glyph(toBin ? QStringLiteral("insert_drive_file") : QStringLiteral("folder"), 18, Ink::Accent), 0,
+        Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     auto *title = new Text(QString(), 13.5, 500);
@@ -430,8 +432,9 @@ void PartsPane::rebuild()
     }
     const int more = morePartsOf(m_category);
     if (!parts.isEmpty() && more > 0) {
-        m_more = new Text(QStringLiteral("…and %1 smaller ones, cleaned with the rest when all are ticked.").arg(more),
-                          12, 400, Ink::Muted);
+        m_more = new Text(
+            QStringLiteral("…and %1 smaller ones, cleaned with the rest when all are ticked.").arg(more), 12,
+            400, Ink::Muted);
         m_more->setContentsMargins(4, 8, 0, 4);
         m_list->addWidget(m_more);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the junk list: a category row (tick box, icon, name, note, size bar), the pane of a category's
-// parts with its part rows, and the small gliding pieces they use (a byte count that counts up, a size bar that
-// grows).
+// parts with its part rows, and the small gliding pieces they use (a byte count that counts up, a size bar
+// that grows).
 
 #include "features/cleanup/junk_model.h"
 

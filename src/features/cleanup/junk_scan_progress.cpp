@@ -86,7 +86,8 @@ ProgressView progressView(const QJsonObject &progress)
     v.steps = wholeOf(progress, "steps");
     v.step = wholeOf(progress, "step");
     v.fraction = v.steps == 0 ? 0.0 : std::clamp(v.step - 0.5, 0.0, double(v.steps)) / v.steps;
-    v.pill = v.steps > 0 ? QStringLiteral("Step %1 of %2").arg(v.step).arg(v.steps) : QStringLiteral("Getting ready");
+    v.pill = v.steps > 0 ? QStringLiteral("Step %1 of %2").arg(v.step).arg(v.steps)
+                         : QStringLiteral("Getting ready");
     v.headline = v.steps > 0 ? QStringLiteral("Checking ") + textIn(progress, "category")
                              : QStringLiteral("Finding what to look at");
     const QString path = textIn(progress, "path");
@@ -101,7 +102,8 @@ ProgressView progressView(const QJsonObject &progress)
 // ---- ScanRing ----
 
 ScanRing::ScanRing(QWidget *parent)
-    : QWidget(parent), m_fraction(new cards::Glide(700, this)), m_iconIn(new kit::Tween(380, this, kit::easeOutBack))
+    : QWidget(parent), m_fraction(new cards::Glide(700, this)),
+      m_iconIn(new kit::Tween(380, this, kit::easeOutBack))
 {
     setFixedSize(188, 188);
     m_iconIn->finish();
@@ -227,7 +229,8 @@ void ScanRing::paintEvent(QPaintEvent *)
     const QConicalGradient comet = sweep(c, tailAngle, 1.3195, withOpacity(accent, 0), accent);
     p.setPen(QPen(QBrush(comet), 2.6, Qt::SolidLine, Qt::RoundCap));
     const QRectF orbitBox(c.x() - orbit, c.y() - orbit, 2 * orbit, 2 * orbit);
-    p.drawArc(orbitBox, int(std::lround(-tailAngle * 180 / kPi * 16)), -int(std::lround(1.3195 * 180 / kPi * 16)));
+    p.drawArc(orbitBox, int(std::lround(-tailAngle * 180 / kPi * 16)),
+              -int(std::lround(1.3195 * 180 / kPi * 16)));
     const QPointF cometHead = c + QPointF(orbit * std::cos(headAngle), orbit * std::sin(headAngle));
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(accent, 0.25));
@@ -441,8 +444,7 @@ void GradientBytes::paintEvent(QPaintEvent *)
 // ---- JunkScanProgress ----
 
 JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidget *parent)
-    : QWidget(parent), m_client(client), m_iconFor(std::move(iconFor)),
-      m_clock(new kit::Tween(2400, this))
+    : QWidget(parent), m_client(client), m_iconFor(std::move(iconFor)), m_clock(new kit::Tween(2400, this))
 {
     setObjectName(QStringLiteral("junkScanProgress"));
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -490,11 +492,12 @@ JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidge
         m_bar->setPhase(phase);
     });
 
-    m_follower = new cards::JobFollower(this, std::chrono::milliseconds(250), [this]() -> QCoro::Task<QJsonObject> {
-        QPointer<EngineClient> client = m_client;
-        co_await cards::needClient(client);
-        co_return co_await client->speedJunkProgress();
-    });
+    m_follower =
+        new cards::JobFollower(this, std::chrono::milliseconds(250), [this]() -> QCoro::Task<QJsonObject> {
+            QPointer<EngineClient> client = m_client;
+            co_await cards::needClient(client);
+            co_return co_await client->speedJunkProgress();
+        });
     // The view asks for as long as it is shown, whatever the answers say; failed asks are simply asked again.
     m_follower->setRunning([](const QJsonObject &) { return true; });
     m_follower->setRetryInterval(std::chrono::milliseconds(250));

@@ -37,7 +37,7 @@ struct ProgressView
     double fraction = 0; // where the ring settles, 0 to 1
     QString pill;
     QString headline;
-    QString path;   // shortened; a single blank when there is none
+    QString path;    // shortened; a single blank when there is none
     QString caption; // under the percentage
     qint64 found = 0;
     QString key;

@@ -48,7 +48,8 @@ QList<int> barShares(const QList<SummaryEntry> &entries)
     if (total <= 0)
         return shares;
     for (const SummaryEntry &e : entries)
-        shares.append(e.bytes > 0 ? std::max(1, int(std::lround(double(e.bytes) / double(total) * 1000))) : 0);
+        shares.append(e.bytes > 0 ? std::max(1, int(std::lround(double(e.bytes) / double(total) * 1000)))
+                                  : 0);
     return shares;
 }
 
@@ -97,7 +98,8 @@ QString StackedBar::tipAt(const QPoint &pos) const
 {
     for (const auto &[rect, index] : segments())
         if (rect.contains(QPointF(pos)))
-            return m_entries.at(index).name + QStringLiteral(" · ") + formatBytes(double(m_entries.at(index).bytes));
+            return m_entries.at(index).name + QStringLiteral(" · ") +
+                   formatBytes(double(m_entries.at(index).bytes));
     return {};
 }
 
@@ -134,7 +136,8 @@ void StackedBar::paintEvent(QPaintEvent *)
 
 // ---- SummaryChip ----
 
-SummaryChip::SummaryChip(const SummaryEntry &entry, std::function<void(const QString &)> onTap, QWidget *parent)
+SummaryChip::SummaryChip(const SummaryEntry &entry, std::function<void(const QString &)> onTap,
+                         QWidget *parent)
     : QWidget(parent), m_entry(entry), m_onTap(std::move(onTap))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -61,7 +61,8 @@ class SummaryChip : public QWidget
 {
     Q_OBJECT
 public:
-    SummaryChip(const SummaryEntry &entry, std::function<void(const QString &)> onTap, QWidget *parent = nullptr);
+    SummaryChip(const SummaryEntry &entry, std::function<void(const QString &)> onTap,
+                QWidget *parent = nullptr);
     const SummaryEntry &entry() const { return m_entry; }
     // Taps it as a click would.
     void tap();

@@ -85,10 +85,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setFont(AppTheme::body(13, 600));
     }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(text()) + 28, 32};
-    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 32}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

@@ -1,7 +1,7 @@
 #pragma once
-// A number on screen that moves to each new value instead of jumping: a count-up from 0 when first set, a glide
-// from where it stands when the value changes. It runs on the shared frame ticker (muted animations freeze it)
-// and jumps when the platform asks for reduced motion.
+// A number on screen that moves to each new value instead of jumping: a count-up from 0 when first set, a
+// glide from where it stands when the value changes. It runs on the shared frame ticker (muted animations
+// freeze it) and jumps when the platform asks for reduced motion.
 
 #include <QObject>
 
