@@ -10,6 +10,7 @@
 #include "kit/page/job_follower.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
+#include "kit/theme/system_appearance.h"
 #include "kit/widgets/motion.h"
 
 #include <QSignalSpy>
@@ -198,6 +199,25 @@ private slots:
         QTRY_VERIFY(!view.besideLayout());
         // Reduced motion: the clock stands.
         QVERIFY(!view.clockRunning());
+    }
+
+    void clockFollowsReducedMotion()
+    {
+        forceReduceMotion(std::nullopt);
+        SystemAppearance &appearance = SystemAppearance::instance();
+        const QString ns = QStringLiteral("org.gnome.desktop.interface");
+        const QString key = QStringLiteral("enable-animations");
+        appearance.applySetting(ns, key, true);
+        junk::JunkScanProgress view(nullptr, &junk::iconFor);
+        view.show();
+        QVERIFY(view.clockRunning());
+        appearance.applySetting(ns, key, false); // the platform asks for less motion
+        QVERIFY(!view.clockRunning());
+        appearance.applySetting(ns, key, true); // and no longer does
+        QVERIFY(view.clockRunning());
+        view.hide();
+        QVERIFY(!view.clockRunning());
+        forceReduceMotion(true);
     }
 
     void paletteAndIcons()

@@ -8,6 +8,7 @@
 #include "kit/page/job_follower.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
+#include "kit/theme/system_appearance.h"
 #include "kit/widgets/kit_paint.h"
 #include "kit/widgets/motion.h"
 
@@ -486,6 +487,13 @@ JunkScanProgress::JunkScanProgress(EngineClient *client, IconFor iconFor, QWidge
     column->addStretch(1);
     m_layout->addLayout(column, 1);
 
+    // The clock stands while the platform asks for reduced motion, and runs again when that request ends.
+    connect(&SystemAppearance::instance(), &SystemAppearance::changed, this, [this] {
+        if (reduceMotion())
+            m_clock->stop();
+        else if (isVisible())
+            m_clock->resume(kit::Tween::Repeat::Loop);
+    });
     connect(m_clock, &kit::Tween::changed, this, [this] {
         const double phase = m_clock->progress();
         m_ring->setPhase(phase);
