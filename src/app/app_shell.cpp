@@ -38,6 +38,7 @@ AppShell::AppShell(ThemeController *theme, AccountService *account, host::Window
       m_status(new StatusController(m_client, this)), m_scan(new ScanController(m_client, this)),
       m_index(startPage(qgetenv("VANTEL_START_PAGE")))
 {
+    m_files = options.files;
     m_background = new PatternBackground(this);
     m_body = new QWidget;
     m_body->setAttribute(Qt::WA_TranslucentBackground);
@@ -125,6 +126,7 @@ void AppShell::showPage(int index)
     context.client = m_client;
     context.theme = m_theme;
     context.account = m_account;
+    context.files = m_files;
     context.cleanupFocus = m_cleanupFocus;
     context.startScan = [this](const QString &kind) { startScan(kind); };
     context.openInternet = [this] { open(pages::kInternet); };

@@ -1,15 +1,15 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
-#include "features/cleanup/junk_card.h"
+#include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
+#include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
 #include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
 
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace vantel {
@@ -22,26 +22,6 @@ QWidget *emptyPage(int index)
     page->setObjectName(QStringLiteral("emptyPage%1").arg(index));
     return page;
 }
-
-// Page 5 until the whole clean-up page is built: the junk cleaner alone, in a scrolling column.
-QWidget *junkOnlyPage(EngineClient *client)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("cleanupPage"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 0, 24, 24);
-    column->addWidget(new JunkCard(client));
-    column->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
-}
 } // namespace
 
 QWidget *makePage(int index, const PageContext &context)
@@ -51,17 +31,19 @@ QWidget *makePage(int index, const PageContext &context)
         return new DashboardPage(context.status, context.startScan, context.openInternet, context.open);
     case pages::kScan:
         return new ScanPage(context.scan);
+    case pages::kPrivacy:
+        return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
-    case pages::kCleanup:
-        return junkOnlyPage(context.client);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
+    case pages::kCleanup:
+        return new CleanupPage(context.status, context.cleanupFocus);
+    case pages::kRecovery:
+        return new RecoveryPage(context.status, context.files);
     case pages::kInternet:
-    case pages::kPrivacy:
     case pages::kSmartHome:
     case pages::kPerformance:
-    case pages::kRecovery:
     case pages::kAccount:
         return emptyPage(index);
     case pages::kSettings:

@@ -1,6 +1,6 @@
-// Clean-up and performance: junk categories, the big and duplicate file finder, recycling and shredding,
-// programs and leftovers, health, speed tools, startup apps, drives, power plans and app updates. Everything
-// is bookkeeping in memory: no file is looked at, moved or removed, and no program is run.
+// Clean-up and performance: junk categories, health, speed tools, startup apps, drives, power plans and app
+// updates (the file finder and the programs live in routes_cleanup.cpp). Everything is bookkeeping in memory:
+// no file is looked at, moved or removed, and no program is run.
 
 #include "standin_engine.h"
 #include "standin_junk.h"
@@ -19,10 +19,6 @@ using namespace util;
 struct CareState
 {
     QList<QJsonObject> junk;
-    Job large;
-    Job duplicates;
-    QList<QJsonObject> programs;
-    QList<QJsonObject> bloatware;
     QList<QJsonObject> startup;
     QList<QJsonObject> drives;
     QList<QJsonObject> unmounted;
@@ -30,20 +26,6 @@ struct CareState
     QList<QJsonObject> apps;
     QHash<QString, Job> appJobs;
 };
-
-QJsonObject program(const char *id, const char *name, const char *publisher, qint64 bytes,
-                    const char *pup = nullptr, bool trial = false)
-{
-    QJsonObject p{{QStringLiteral("id"), QLatin1String(id)},
-                  {QStringLiteral("name"), QLatin1String(name)},
-                  {QStringLiteral("publisher"), QLatin1String(publisher)},
-                  {QStringLiteral("installed"), isoIn(-120 * 86400).left(10)},
-                  {QStringLiteral("bytes"), bytes},
-                  {QStringLiteral("trialware"), trial}};
-    if (pup)
-        p.insert(QStringLiteral("pup"), QLatin1String(pup));
-    return p;
-}
 
 QJsonObject startupApp(const char *name, const char *label, bool enabled, const char *impact,
                        const char *kind)
@@ -54,53 +36,10 @@ QJsonObject startupApp(const char *name, const char *label, bool enabled, const 
         {QStringLiteral("kind"), QLatin1String(kind)}, {QStringLiteral("scope"), QStringLiteral("user")}};
 }
 
-QJsonArray largeFiles()
-{
-    const auto file = [](const char *path, qint64 bytes, qint64 ago) {
-        return QJsonObject{{QStringLiteral("path"), QLatin1String(path)},
-                           {QStringLiteral("bytes"), bytes},
-                           {QStringLiteral("modified"), isoIn(-ago)}};
-    };
-    return QJsonArray{file("/Users/sam/Movies/holiday_2025.mov", 4294967296LL, 200 * 86400),
-                      file("/Users/sam/Downloads/ubuntu-24.04-desktop.iso", 6012954214LL, 90 * 86400),
-                      file("/Users/sam/Documents/Archive/photos_backup.zip", 1288490188LL, 400 * 86400)};
-}
-
-QJsonArray duplicateSets()
-{
-    const auto file = [](const char *path, qint64 ago) {
-        return QJsonObject{{QStringLiteral("path"), QLatin1String(path)},
-                           {QStringLiteral("modified"), isoIn(-ago)}};
-    };
-    return QJsonArray{QJsonObject{{QStringLiteral("files"),
-                                   QJsonArray{file("/Users/sam/Pictures/IMG_2041.HEIC", 300 * 86400),
-                                              file("/Users/sam/Desktop/IMG_2041.HEIC", 20 * 86400),
-                                              file("/Users/sam/Downloads/IMG_2041 (1).HEIC", 19 * 86400)}},
-                                  {QStringLiteral("bytes"), 3145728},
-                                  {QStringLiteral("wasted"), 6291456}},
-                      QJsonObject{{QStringLiteral("files"),
-                                   QJsonArray{file("/Users/sam/Documents/Tax 2025.pdf", 250 * 86400),
-                                              file("/Users/sam/Downloads/Tax 2025.pdf", 249 * 86400)}},
-                                  {QStringLiteral("bytes"), 884736},
-                                  {QStringLiteral("wasted"), 884736}}};
-}
-
 std::shared_ptr<CareState> fixture()
 {
     auto s = std::make_shared<CareState>();
     s->junk = junkFixture();
-
-    s->large.onDone = [](Job &job) { job.extra.insert(QStringLiteral("result"), largeFiles()); };
-    s->duplicates.onDone = [](Job &job) { job.extra.insert(QStringLiteral("result"), duplicateSets()); };
-
-    s->programs << program("com.spotify.client", "Spotify", "Spotify AB", 412090368)
-                << program("com.mackeeper.MacKeeper", "MacKeeper", "Kromtech", 157286400, "Unwanted cleaner",
-                           true)
-                << program("org.videolan.vlc", "VLC", "VideoLAN", 188743680)
-                << program("com.toolbar.search", "Search Helper", "Unknown", 5242880, "Browser hijacker");
-    s->bloatware << QJsonObject{{QStringLiteral("id"), QStringLiteral("com.vendor.trialsuite")},
-                                {QStringLiteral("name"), QStringLiteral("Trial Office Suite")},
-                                {QStringLiteral("bytes"), 943718400}};
 
     s->startup << startupApp("com.vantel.agent", "Vantel", true, "protection", "agent")
                << startupApp("com.spotify.client.startuphelper", "Spotify", true, "high", "login")
@@ -159,156 +98,18 @@ qint64 junkBytes(const CareState &s)
     return total;
 }
 
-// Takes the named files out of the finder's results; returns the bytes they held.
-qint64 dropFound(CareState &s, const QSet<QString> &paths)
-{
-    qint64 freed = 0;
-    QJsonArray large;
-    for (const QJsonValue &v : s.large.extra.value(QStringLiteral("result")).toArray()) {
-        if (paths.contains(v.toObject().value(QStringLiteral("path")).toString()))
-            freed += v.toObject().value(QStringLiteral("bytes")).toInteger();
-        else
-            large.append(v);
-    }
-    if (s.large.extra.contains(QStringLiteral("result")))
-        s.large.extra.insert(QStringLiteral("result"), large);
-    QJsonArray sets;
-    for (const QJsonValue &v : s.duplicates.extra.value(QStringLiteral("result")).toArray()) {
-        QJsonObject set = v.toObject();
-        const qint64 size = set.value(QStringLiteral("bytes")).toInteger();
-        QJsonArray files;
-        for (const QJsonValue &f : set.value(QStringLiteral("files")).toArray()) {
-            if (paths.contains(f.toObject().value(QStringLiteral("path")).toString()))
-                freed += size;
-            else
-                files.append(f);
-        }
-        if (files.size() > 1) {
-            set.insert(QStringLiteral("files"), files);
-            set.insert(QStringLiteral("wasted"), size * (files.size() - 1));
-            sets.append(set);
-        }
-    }
-    if (s.duplicates.extra.contains(QStringLiteral("result")))
-        s.duplicates.extra.insert(QStringLiteral("result"), sets);
-    return freed;
-}
-
-Job *finderJob(CareState &s, const QString &mode)
-{
-    if (mode == QLatin1String("large"))
-        return &s.large;
-    if (mode == QLatin1String("duplicates"))
-        return &s.duplicates;
-    return nullptr;
-}
-
-QJsonObject finderDocument(const Job &job)
-{
-    QJsonObject doc = job.document();
-    if (job.state == QLatin1String("running"))
-        doc.insert(QStringLiteral("scanned"), 2400 * job.step);
-    return doc;
-}
 } // namespace
 
 void installCareRoutes(Engine &engine)
 {
     auto s = fixture();
     engine.onTick([s] {
-        s->large.advance();
-        s->duplicates.advance();
         for (auto it = s->appJobs.begin(); it != s->appJobs.end(); ++it)
             it.value().advance();
     });
 
     // ---- Junk (routes_junk.cpp) ----
     installJunkRoutes(engine, std::shared_ptr<QList<QJsonObject>>(s, &s->junk));
-
-    // ---- File finder, recycling and shredding ----
-    engine.route("GET", QStringLiteral("/speed/disk/{mode}"), [s](const Request &r) {
-        Job *job = finderJob(*s, r.args.at(0));
-        if (!job)
-            return notFound(QStringLiteral("Unknown search: ") + r.args.at(0));
-        return Reply::json(finderDocument(*job));
-    });
-    engine.route("POST", QStringLiteral("/speed/disk/{mode}"), [s](const Request &r) {
-        Job *job = finderJob(*s, r.args.at(0));
-        if (!job)
-            return notFound(QStringLiteral("Unknown search: ") + r.args.at(0));
-        if (job->state != QLatin1String("running"))
-            job->start(8);
-        return Reply::json(finderDocument(*job));
-    });
-    engine.route("POST", QStringLiteral("/speed/recycle"), [s](const Request &r) {
-        const QStringList paths = texts(r.json().value(QStringLiteral("paths")));
-        const qint64 freed = dropFound(*s, QSet<QString>(paths.begin(), paths.end()));
-        return Reply::json(QJsonObject{{QStringLiteral("moved"), int(paths.size())},
-                                       {QStringLiteral("freed_bytes"), freed}});
-    });
-    engine.route("POST", QStringLiteral("/shred"), [s](const Request &r) {
-        QStringList shredded;
-        QJsonArray refused;
-        for (const QString &path : texts(r.json().value(QStringLiteral("paths")))) {
-            // The engine refuses system places and anything that is not a full path.
-            if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") ||
-                path.startsWith(QLatin1String("/System")))
-                refused.append(path);
-            else
-                shredded << path;
-        }
-        const qint64 bytes = dropFound(*s, QSet<QString>(shredded.begin(), shredded.end()));
-        return Reply::json(QJsonObject{{QStringLiteral("shredded"), int(shredded.size())},
-                                       {QStringLiteral("bytes"), bytes},
-                                       {QStringLiteral("failed"), QJsonArray{}},
-                                       {QStringLiteral("refused"), refused}});
-    });
-
-    // ---- Programs ----
-    engine.route("GET", QStringLiteral("/speed/programs"), [s](const Request &) {
-        return Reply::json(QJsonObject{{QStringLiteral("programs"), arrayOf(s->programs)},
-                                       {QStringLiteral("bloatware"), arrayOf(s->bloatware)}});
-    });
-    engine.route("POST", QStringLiteral("/speed/programs/uninstall"), [s](const Request &r) {
-        const qsizetype i =
-            indexOf(s->programs, QStringLiteral("id"), r.json().value(QStringLiteral("id")).toString());
-        if (i < 0)
-            return notFound(QStringLiteral("That program is not installed."));
-        s->programs.removeAt(i);
-        return ok();
-    });
-    engine.route("GET", QStringLiteral("/speed/programs/leftovers"), [s](const Request &r) {
-        const QString id = queryValue(r, QStringLiteral("id"));
-        if (id.isEmpty())
-            return badRequest(QStringLiteral("Name the program."));
-        const bool installed = indexOf(s->programs, QStringLiteral("id"), id) >= 0;
-        QJsonArray found;
-        if (!installed)
-            found = QJsonArray{
-                QJsonObject{{QStringLiteral("path"), QStringLiteral("~/Library/Application Support/") + id},
-                            {QStringLiteral("bytes"), 24117248}},
-                QJsonObject{{QStringLiteral("path"), QStringLiteral("~/Library/Caches/") + id},
-                            {QStringLiteral("bytes"), 8388608}}};
-        return Reply::json(QJsonObject{{QStringLiteral("still_installed"), installed},
-                                       {QStringLiteral("leftovers"), found}});
-    });
-    engine.route("POST", QStringLiteral("/speed/programs/leftovers"), [](const Request &r) {
-        return Reply::json(QJsonObject{
-            {QStringLiteral("moved"), int(texts(r.json().value(QStringLiteral("paths"))).size())}});
-    });
-    engine.route("POST", QStringLiteral("/speed/programs/removal-tool"),
-                 [](const Request &) { return ok(); });
-    engine.route("POST", QStringLiteral("/speed/bloatware"), [s](const Request &r) {
-        QJsonArray removed;
-        for (const QString &id : texts(r.json().value(QStringLiteral("packages")))) {
-            const qsizetype i = indexOf(s->bloatware, QStringLiteral("id"), id);
-            if (i >= 0) {
-                s->bloatware.removeAt(i);
-                removed.append(id);
-            }
-        }
-        return Reply::json(QJsonObject{{QStringLiteral("removed"), removed}});
-    });
 
     // ---- Health and speed tools ----
     engine.route("GET", QStringLiteral("/speed/health"), [s](const Request &) {

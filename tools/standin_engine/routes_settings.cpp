@@ -56,6 +56,8 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("guard_auto_block"), true},
                               {QStringLiteral("quiet_mode"), false},
                               {QStringLiteral("auto_clean"), false},
+                              {QStringLiteral("remote_access_alarm"), true},
+                              {QStringLiteral("camera_mic_alerts"), true},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
                               {QStringLiteral("taskbar_pet"), QStringLiteral("working")}};
     s->rules << QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},

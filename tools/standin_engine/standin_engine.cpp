@@ -310,6 +310,7 @@ void Engine::installRoutes()
     installScanRoutes(*this);
     installProtectionRoutes(*this);
     installCareRoutes(*this);
+    installCleanupRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);
     installPrivacyRoutes(*this);

@@ -144,6 +144,7 @@ void installCoreRoutes(Engine &engine);
 void installScanRoutes(Engine &engine);
 void installProtectionRoutes(Engine &engine);
 void installCareRoutes(Engine &engine);
+void installCleanupRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
 void installNetworkRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);

@@ -2,9 +2,17 @@
 
 #include "kit/page/dialog_wait.h"
 
+#include "platform/host_services.h"
+
 #include <QDir>
 #include <QFileDialog>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
 
 namespace vantel::cards {
 
@@ -61,6 +69,46 @@ QCoro::Task<QStringList> choosePaths(QWidget *parent, ChooseKind kind, ChooseOpt
     }
     QStringList absolute;
     for (const QString &path : chosen)
+        if (QDir::isAbsolutePath(path))
+            absolute << QDir::cleanPath(path);
+    co_return absolute;
+}
+
+QCoro::Task<QStringList> choosePaths(host::FileSelection *files, QWidget *parent, ChooseKind kind,
+                                     ChooseOptions options)
+{
+    if (!files || testChooser()) {
+        QCoro::Task<QStringList> asking = choosePaths(parent, kind, std::move(options));
+        co_return co_await std::move(asking);
+    }
+    host::FileSelection::Options panel;
+    panel.confirmLabel = options.confirmLabel;
+    panel.initialDirectory = options.startFolder;
+    panel.filterLabel = options.filterLabel;
+    panel.extensions = options.extensions;
+
+    // The service answers at once or later through its callback; the promise lives in the callback only, so a
+    // panel dropped without an answer cancels the wait instead of leaving it hanging.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto chosen = std::make_shared<QStringList>();
+    QFuture<void> answered = promise->future();
+    promise->start();
+    host::FileSelection::Done done = [promise, chosen](const QStringList &paths) {
+        if (promise->future().isFinished())
+            return;
+        *chosen = paths;
+        promise->finish();
+    };
+    promise.reset();
+    QPointer<QWidget> where(parent);
+    if (kind == ChooseKind::Folder)
+        files->chooseFolder(where, panel, std::move(done));
+    else
+        files->openFiles(where, panel, kind == ChooseKind::Files, std::move(done));
+    co_await answered;
+
+    QStringList absolute;
+    for (const QString &path : std::as_const(*chosen))
         if (QDir::isAbsolutePath(path))
             absolute << QDir::cleanPath(path);
     co_return absolute;

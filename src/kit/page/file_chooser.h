@@ -1,6 +1,7 @@
 #pragma once
 // The file and folder choosers every screen uses: Qt's own dialog (so the confirm label shows on its button),
-// awaited without blocking the event loop. Tests put a chooser of their own in its place.
+// awaited without blocking the event loop, or the host's open panels when the main program hands them over.
+// Tests put a chooser of their own in its place.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,10 @@
 #include <functional>
 
 class QWidget;
+
+namespace vantel::host {
+class FileSelection;
+}
 
 namespace vantel::cards {
 
@@ -30,6 +35,11 @@ struct ChooseOptions
 
 // Gives the chosen absolute paths; empty when the person cancelled.
 QCoro::Task<QStringList> choosePaths(QWidget *parent, ChooseKind kind, ChooseOptions options);
+
+// The same through the host's open panels (the main program's file selection service); without one, or with a
+// test chooser set, as above. A panel that goes away without an answer counts as cancelled.
+QCoro::Task<QStringList> choosePaths(host::FileSelection *files, QWidget *parent, ChooseKind kind,
+                                     ChooseOptions options);
 
 // For tests: the chooser that choosePaths calls instead of showing a dialog (none restores the dialog).
 using Chooser = std::function<QStringList(ChooseKind kind, const ChooseOptions &options)>;
