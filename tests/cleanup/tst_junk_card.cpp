@@ -9,7 +9,8 @@
 #include "features/cleanup/junk_summary.h"
 #include "junk_test_kit.h"
 #include "kit/page/card_kit.h"
-#include "kit/page/choice_controls.h"
+#include "kit/page/segmented_choice.h"
+#include "kit/page/tri_state_tick.h"
 #include "kit/widgets/motion.h"
 #include "kit/widgets/rocket_progress.h"
 

@@ -81,15 +81,6 @@ std::shared_ptr<CareState> fixture()
     return s;
 }
 
-QStringList texts(const QJsonValue &value)
-{
-    QStringList out;
-    for (const QJsonValue &v : value.toArray())
-        if (v.isString())
-            out << v.toString();
-    return out;
-}
-
 qint64 junkBytes(const CareState &s)
 {
     qint64 total = 0;

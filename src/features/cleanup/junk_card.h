@@ -30,7 +30,7 @@ namespace cards {
 class ActionButton;
 class ActionRunner;
 class Glide;
-class SegmentedPicker;
+class SegmentedChoice;
 } // namespace cards
 
 namespace junk {
@@ -80,7 +80,7 @@ public:
     FeatureCard *card() const { return m_card; }
     QString statusText() const;
     QColor statusColour() const;
-    cards::SegmentedPicker *modePicker() const { return m_picker; }
+    cards::SegmentedChoice *modePicker() const { return m_picker; }
     cards::ActionButton *scanButton() const { return m_scan; }
     cards::ActionButton *rescanButton() const { return m_rescan; }
     cards::ActionButton *cleanButton() const { return m_clean; }
@@ -128,7 +128,7 @@ private:
     bool m_cleanedOnce = false;
 
     FeatureCard *m_card;
-    cards::SegmentedPicker *m_picker;
+    cards::SegmentedChoice *m_picker;
     cards::ActionButton *m_scan;
     cards::ActionButton *m_rescan;
     cards::ActionButton *m_clean;

@@ -3,7 +3,7 @@
 #include "core/format/format.h"
 #include "features/cleanup/junk_palette.h"
 #include "kit/page/card_kit.h"
-#include "kit/page/choice_controls.h"
+#include "kit/page/tri_state_tick.h"
 #include "kit/page/glide.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -116,8 +116,8 @@ CategoryRow::CategoryRow(QWidget *parent) : QWidget(parent), m_tint(new cards::G
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 9, 10, 9);
     row->setSpacing(10);
-    m_tick = new cards::TickBox(QString());
-    connect(m_tick, &cards::TickBox::tapped, this, &CategoryRow::tickTapped);
+    m_tick = new cards::TriStateTick(QString());
+    connect(m_tick, &cards::TriStateTick::tapped, this, &CategoryRow::tickTapped);
     row->addWidget(m_tick, 0, Qt::AlignVCenter);
     m_icon = new Glyph(QString(), 20, Ink::Muted);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -236,8 +236,8 @@ PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget
     const QString name = textOf(part, QStringLiteral("name"));
     const QString blocker = blockerOf(part);
     if (blocker.isEmpty()) {
-        m_tick = new cards::TickBox(name);
-        connect(m_tick, &cards::TickBox::tapped, this, &PartRow::toggled);
+        m_tick = new cards::TriStateTick(name);
+        connect(m_tick, &cards::TriStateTick::tapped, this, &PartRow::toggled);
         row->addWidget(m_tick, 0, Qt::AlignVCenter);
         setCursor(Qt::PointingHandCursor);
     } else {

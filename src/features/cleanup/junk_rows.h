@@ -27,7 +27,7 @@ class ActionButton;
 class Glide;
 class Glyph;
 class Text;
-class TickBox;
+class TriStateTick;
 } // namespace cards
 
 namespace junk {
@@ -89,7 +89,7 @@ public:
     void setState(const RowState &state);
     const RowState &state() const { return m_state; }
     QString key() const { return keyOf(m_state.category); }
-    cards::TickBox *tickBox() const { return m_tick; }
+    cards::TriStateTick *tickBox() const { return m_tick; }
     // The note as it reads (the size when it is the plain size).
     QString noteText() const;
     bool deepLabelShown() const;
@@ -108,7 +108,7 @@ protected:
 
 private:
     RowState m_state;
-    cards::TickBox *m_tick;
+    cards::TriStateTick *m_tick;
     cards::Glyph *m_icon;
     cards::Text *m_name;
     cards::Text *m_deep;
@@ -127,7 +127,7 @@ public:
     void setTicked(bool ticked);
     bool inUse() const { return !blockerOf(m_part).isEmpty(); }
     const QJsonObject &part() const { return m_part; }
-    cards::TickBox *tickBox() const { return m_tick; }
+    cards::TriStateTick *tickBox() const { return m_tick; }
     QString secondLine() const;
 
 signals:
@@ -138,7 +138,7 @@ protected:
 
 private:
     QJsonObject m_part;
-    cards::TickBox *m_tick = nullptr;
+    cards::TriStateTick *m_tick = nullptr;
     cards::Text *m_second = nullptr;
 };
 
