@@ -12,9 +12,9 @@
 #include "features/cleanup/junk_summary.h"
 #include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
+#include "kit/page/glide.h"
 #include "kit/page/segmented_choice.h"
 #include "kit/page/tri_state_tick.h"
-#include "kit/page/glide.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/feature_card.h"
@@ -91,8 +91,8 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
             m_clean->setLabel(QStringLiteral("Clean ") + formatBytes(m_cleanBytes->value()));
     });
 
-    m_picker = new cards::SegmentedChoice(
-        {{QStringLiteral("Quick"), QStringLiteral("quick")}, {QStringLiteral("Deep"), QStringLiteral("deep")}});
+    m_picker = new cards::SegmentedChoice({{QStringLiteral("Quick"), QStringLiteral("quick")},
+                                           {QStringLiteral("Deep"), QStringLiteral("deep")}});
     m_picker->setValue(m_mode);
     m_picker->setObjectName(QStringLiteral("junkModePicker"));
     connect(m_picker, &cards::SegmentedChoice::chosen, this, &JunkCard::setMode);

@@ -3,12 +3,11 @@
 #include "core/format/format.h"
 #include "features/cleanup/junk_palette.h"
 #include "kit/page/card_kit.h"
-#include "kit/page/tri_state_tick.h"
 #include "kit/page/glide.h"
+#include "kit/page/tri_state_tick.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -227,6 +226,40 @@ void CategoryRow::keyPressEvent(QKeyEvent *event)
 
 // ---- PartRow ----
 
+namespace {
+
+// An icon glyph in an ink at an opacity (the dimmed look of a part in use, painted without an effect).
+class Mark : public QWidget
+{
+public:
+    Mark(const QString &icon, qreal size, Ink ink, double opacity)
+        : m_icon(icon), m_size(size), m_ink(ink), m_opacity(opacity)
+    {
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setOpacity(m_opacity);
+        p.setFont(AppTheme::iconFont(m_size));
+        p.setPen(cards::inkColor(this, m_ink));
+        p.drawText(rect(), Qt::AlignCenter, AppTheme::iconGlyph(m_icon));
+    }
+
+private:
+    QString m_icon;
+    qreal m_size;
+    Ink m_ink;
+    double m_opacity;
+};
+
+constexpr double kInUseOpacity = 0.6;
+
+} // namespace
+
 PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget(parent), m_part(part)
 {
     setObjectName(QStringLiteral("junkPartRow"));
@@ -235,51 +268,72 @@ PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget
     row->setSpacing(10);
     const QString name = textOf(part, QStringLiteral("name"));
     const QString blocker = blockerOf(part);
-    if (blocker.isEmpty()) {
+    const bool inUse = !blocker.isEmpty();
+    // A part in use is drawn at 60 %: its icons and texts carry the opacity themselves.
+    const double opacity = inUse ? kInUseOpacity : 1.0;
+    const auto text = [this, inUse](const QString &value, qreal size, int weight, Ink ink) {
+        auto *t = new Text(QString(), size, weight, ink);
+        t->setOneLine();
+        t->setTextAndTip(value);
+        t->setToolTip(QString());
+        if (inUse)
+            m_dimmed.append({t, ink});
+        return t;
+    };
+    if (!inUse) {
         m_tick = new cards::TriStateTick(name);
         connect(m_tick, &cards::TriStateTick::tapped, this, &PartRow::toggled);
         row->addWidget(m_tick, 0, Qt::AlignVCenter);
         setCursor(Qt::PointingHandCursor);
     } else {
-        auto *lock = new Glyph(QStringLiteral("lock"), 18, Ink::Warning);
-        lock->setFixedSize(20, 20);
+        auto *lock = new Mark(QStringLiteral("lock"), 18, Ink::Warning, opacity);
         lock->setToolTip(cards::plainTip(QStringLiteral("In use by ") + blocker));
         row->addWidget(lock, 0, Qt::AlignVCenter);
-        auto *dim = new QGraphicsOpacityEffect(this);
-        dim->setOpacity(0.6);
-        setGraphicsEffect(dim);
     }
-    row->addWidget(
-        new Glyph(toBin ? QStringLiteral("insert_drive_file") : QStringLiteral("folder"), 18, Ink::Accent), 0,
-        Qt::AlignVCenter);
+    row->addWidget(new Mark(toBin ? QStringLiteral("insert_drive_file") : QStringLiteral("folder"), 18,
+                            Ink::Accent, opacity),
+                   0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *title = new Text(QString(), 13.5, 500);
-    title->setOneLine();
-    title->setTextAndTip(name);
-    title->setToolTip(QString());
-    column->addWidget(title);
+    column->addWidget(text(name, 13.5, 500, Ink::OnSurface));
     const QString note = textOf(part, QStringLiteral("note"));
-    if (!blocker.isEmpty()) {
-        m_second = new Text(QString(), 12, 600, Ink::Warning);
-        m_second->setOneLine();
-        m_second->setTextAndTip(QStringLiteral("Quit ") + blocker + QStringLiteral(" to clean this"));
-    } else if (!note.isEmpty()) {
-        m_second = new Text(QString(), 12, 400, Ink::Muted);
-        m_second->setOneLine();
-        m_second->setTextAndTip(note);
-    }
-    if (m_second) {
-        m_second->setToolTip(QString());
+    if (inUse)
+        m_second =
+            text(QStringLiteral("Quit ") + blocker + QStringLiteral(" to clean this"), 12, 600, Ink::Warning);
+    else if (!note.isEmpty())
+        m_second = text(note, 12, 400, Ink::Muted);
+    if (m_second)
         column->addWidget(m_second);
-    }
     row->addLayout(column, 1);
     auto *size = new Text(formatBytes(double(bytesOf(part))), 12.5, 400, Ink::Muted);
     size->setWrap(false);
+    if (inUse)
+        m_dimmed.append({size, Ink::Muted});
     row->addWidget(size, 0, Qt::AlignVCenter);
     // The path shows after a short hover, as the engine sent it.
     setToolTip(cards::plainTip(textOf(part, QStringLiteral("path"))));
     setAccessibleName(name);
+    restyle();
+}
+
+void PartRow::restyle()
+{
+    for (const auto &[t, ink] : std::as_const(m_dimmed))
+        if (t)
+            t->setColor(withOpacity(cards::inkColor(this, ink), kInUseOpacity));
+}
+
+void PartRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void PartRow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    restyle(); // after the texts took their own inks
 }
 
 void PartRow::setTicked(bool ticked)

@@ -4,15 +4,16 @@
 // that grows).
 
 #include "features/cleanup/junk_model.h"
+#include "kit/page/card_kit.h"
 
 #include <QColor>
 #include <QHash>
 #include <QJsonObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -135,11 +136,16 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void restyle();
     QJsonObject m_part;
     cards::TriStateTick *m_tick = nullptr;
     cards::Text *m_second = nullptr;
+    // The texts of a part in use, drawn at 60 % of their ink.
+    QList<QPair<QPointer<cards::Text>, cards::Ink>> m_dimmed;
 };
 
 // The parts of one category, with "Select all", "Select none" and the selected size; or, for a category
