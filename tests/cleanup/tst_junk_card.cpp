@@ -571,6 +571,21 @@ private slots:
         QCOMPARE(c.card->summary()->chips().first()->entry().name, QStringLiteral("<b>Odd</b>"));
     }
 
+    void tabFollowsTheCard()
+    {
+        Card c;
+        c.scan({appCaches(), category("w1", 60 * MB)});
+        QWidget *deep = c.card->modePicker()->segment("deep");
+        QCOMPARE(deep->nextInFocusChain(), c.card->summary()->chips().first());
+        QWidget *firstTick = c.card->rowOf("app")->tickBox();
+        QWidget *w = c.card->summary()->chips().last()->nextInFocusChain();
+        QCOMPARE(w, firstTick);
+        // The buttons come last, after the parts pane.
+        QCOMPARE(c.card->rescanButton()->nextInFocusChain(), c.card->cleanButton());
+        QWidget *before = c.card->rescanButton()->previousInFocusChain();
+        QCOMPARE(before, c.card->pane()->rows().last()->tickBox());
+    }
+
     void rowsGlideInsteadOfRestarting()
     {
         Card c;

@@ -97,15 +97,6 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
     m_picker->setObjectName(QStringLiteral("junkModePicker"));
     connect(m_picker, &cards::SegmentedChoice::chosen, this, &JunkCard::setMode);
 
-    const auto startScan = [this] { runInBackground(load(), QStringLiteral("junk scan")); };
-    m_scan = new ActionButton(QString(), QStringLiteral("search"), ActionButton::Style::Filled, startScan);
-    m_scan->setObjectName(QStringLiteral("junkScan"));
-    m_rescan = new ActionButton(QString(), QStringLiteral("refresh"), ActionButton::Style::Text, startScan);
-    m_rescan->setObjectName(QStringLiteral("junkRescan"));
-    m_clean = new ActionButton(QString(), QStringLiteral("auto_delete"), ActionButton::Style::Filled,
-                               [this] { runInBackground(clean(), QStringLiteral("junk clean")); });
-    m_clean->setObjectName(QStringLiteral("junkClean"));
-
     m_body = new QWidget;
     m_body->installEventFilter(this);
     auto *body = new QVBoxLayout(m_body);
@@ -171,6 +162,16 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
     list->addWidget(m_narrowBox);
     body->addWidget(m_listBox);
 
+    // The buttons come after the list in the focus chain, as they stand below it.
+    const auto startScan = [this] { runInBackground(load(), QStringLiteral("junk scan")); };
+    m_scan = new ActionButton(QString(), QStringLiteral("search"), ActionButton::Style::Filled, startScan);
+    m_scan->setObjectName(QStringLiteral("junkScan"));
+    m_rescan = new ActionButton(QString(), QStringLiteral("refresh"), ActionButton::Style::Text, startScan);
+    m_rescan->setObjectName(QStringLiteral("junkRescan"));
+    m_clean = new ActionButton(QString(), QStringLiteral("auto_delete"), ActionButton::Style::Filled,
+                               [this] { runInBackground(clean(), QStringLiteral("junk clean")); });
+    m_clean->setObjectName(QStringLiteral("junkClean"));
+
     FeatureCardOptions options;
     options.icon = QStringLiteral("cleaning_services");
     options.title = QStringLiteral("Junk cleaner");
@@ -183,7 +184,6 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
-    setTabOrder(m_picker, m_scan);
     sync();
 }
 
@@ -596,6 +596,36 @@ void JunkCard::syncList()
         m_widePane->setCategory(*open, m_selection);
     if (!m_wide && open && hasParts(*open))
         m_narrowPane->setCategory(*open, m_selection);
+    chainFocus();
+}
+
+void JunkCard::chainFocus()
+{
+    // Tab goes the way the eye does: the mode, the chips, each row (its tick box first) with the parts pane
+    // where it stands, then the buttons below.
+    QList<QWidget *> chain;
+    if (!m_picker->segments().isEmpty())
+        chain << m_picker->segments().last();
+    for (SummaryChip *chip : m_summary->chips())
+        chain << chip;
+    PartsPane *shownPane = pane();
+    const auto addPane = [&chain](PartsPane *p) {
+        chain << p->selectAllButton() << p->selectNoneButton();
+        for (PartRow *row : p->rows())
+            if (row->tickBox())
+                chain << row->tickBox();
+    };
+    for (const QString &key : std::as_const(m_order)) {
+        CategoryRow *row = m_rowOf.value(key);
+        chain << row->tickBox() << row;
+        if (shownPane == m_narrowPane && m_openKey == key)
+            addPane(m_narrowPane);
+    }
+    if (shownPane == m_widePane)
+        addPane(m_widePane);
+    chain << m_rescan << m_clean;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void JunkCard::placeRows()

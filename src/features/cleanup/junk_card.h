@@ -111,6 +111,7 @@ private:
     void sync();
     void syncList();
     void placeRows();
+    void chainFocus();
     std::optional<QJsonObject> categoryOf(const QString &key) const;
 
     QPointer<EngineClient> m_client;
