@@ -376,6 +376,15 @@ void JunkCard::setMode(const QString &mode)
     ++m_modeSerial; // a scan still out belongs to the other mode
     m_categories.reset();
     m_openKey.reset();
+    // The next list counts up afresh.
+    for (QWidget *fade : std::as_const(m_fadeOf)) {
+        fade->hide();
+        fade->deleteLater();
+    }
+    m_fadeOf.clear();
+    m_rowOf.clear();
+    m_order.clear();
+    m_summary->total()->glide()->jumpTo(0);
     m_picker->setValue(m_mode);
     sync();
 }
