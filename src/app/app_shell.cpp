@@ -1,5 +1,7 @@
 #include "app/app_shell.h"
 
+#include "features/about/about_dialogs.h"
+
 #include "app/destinations.h"
 #include "app/sidebar.h"
 #include "core/activity_monitor.h"
@@ -46,6 +48,10 @@ AppShell::AppShell(ThemeController *theme, AccountService *account, host::Window
 
     m_header = new CommandHeader(m_windows, m_theme, m_body);
     m_header->setBrandWidth(Sidebar::kWidth);
+    m_header->setHelpAction([this] { runInBackground(showHelp(this), QStringLiteral("help")); });
+    m_header->setAboutAction([this](const std::optional<QString> &version) {
+        runInBackground(showAbout(this, version), QStringLiteral("about"));
+    });
     m_sidebar = new Sidebar([this](int index) { select(index); }, m_body);
     m_pageArea = new QWidget(m_body);
     m_patrol = new MongoosePatrol(m_body);

@@ -1,8 +1,11 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/account/account_page.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/internet/internet_page.h"
+#include "features/performance/performance_page.h"
 #include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/recovery/recovery_page.h"
@@ -35,17 +38,20 @@ QWidget *makePage(int index, const PageContext &context)
         return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
+    case pages::kInternet:
+        return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
     case pages::kCleanup:
         return new CleanupPage(context.status, context.cleanupFocus);
+    case pages::kPerformance:
+        return new PerformancePage(context.status, context.openCleanup);
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
-    case pages::kInternet:
     case pages::kSmartHome:
-    case pages::kPerformance:
-    case pages::kAccount:
         return emptyPage(index);
+    case pages::kAccount:
+        return new AccountPage(context.account);
     case pages::kSettings:
     default:
         // Every index without a page of its own shows the settings.

@@ -6,6 +6,9 @@
 #ifndef VANTEL_SUPPORT_EMAIL
 #define VANTEL_SUPPORT_EMAIL "support@vantel.example"
 #endif
+#ifndef VANTEL_COMPANY_URL
+#define VANTEL_COMPANY_URL "https://korvane.example"
+#endif
 #ifndef VANTEL_MAKER_LINE
 #define VANTEL_MAKER_LINE "Vantel Antivirus by Korvane"
 #endif
@@ -25,6 +28,11 @@ QString supportEmail()
 QString makerLine()
 {
     return QStringLiteral(VANTEL_MAKER_LINE);
+}
+
+QString companyUrl()
+{
+    return QStringLiteral(VANTEL_COMPANY_URL);
 }
 
 } // namespace vantel::product

@@ -9,5 +9,7 @@ namespace vantel::product {
 QString siteUrl();
 QString supportEmail();
 QString makerLine();
+// The maker's company site (its terms live there), a different site from the product's.
+QString companyUrl();
 
 } // namespace vantel::product

@@ -84,6 +84,7 @@ std::shared_ptr<SettingsState> fixture()
 void mirror(Engine &engine, const SettingsState &s)
 {
     engine.status().insert(QStringLiteral("usb_autoscan"), s.settings.value(QStringLiteral("usb_autoscan")));
+    engine.status().insert(QStringLiteral("quiet_mode"), s.settings.value(QStringLiteral("quiet_mode")));
     setStatusPart(engine, QStringLiteral("web"), QStringLiteral("enabled"),
                   s.settings.value(QStringLiteral("web_protection")));
 }

@@ -235,6 +235,7 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
 
     // A hook for this route, or for every route.
     int delay = 0;
+    bool hooked = false;
     std::optional<Reply> forced;
     for (auto &h : m_hooks) {
         const bool hit = (h.first.first == request.verb || h.first.first == "*") &&
@@ -245,9 +246,12 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
             --h.second.times;
         delay = h.second.delayMs;
         forced = h.second.reply;
+        hooked = true;
         break;
     }
     const Reply reply = forced ? *forced : dispatch(request);
+    if (!hooked)
+        delay = reply.delayMs;
     if (reply.later) {
         QPointer<QTcpSocket> guard(socket);
         QPointer<Engine> self(this);
@@ -311,8 +315,10 @@ void Engine::installRoutes()
     installProtectionRoutes(*this);
     installCareRoutes(*this);
     installCleanupRoutes(*this);
+    installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);
+    installInternetRoutes(*this);
     installPrivacyRoutes(*this);
     installSettingsRoutes(*this);
 
