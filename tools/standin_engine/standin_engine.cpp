@@ -94,6 +94,13 @@ Reply Reply::error(int status, const QString &detail)
     return json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
 }
 
+Reply Reply::deferred(std::function<void(Respond respond)> start)
+{
+    Reply r;
+    r.later = std::move(start);
+    return r;
+}
+
 Engine::Engine(QString dataDir, QObject *parent, QByteArray token)
     : QAbstractHttpServer(parent), m_dataDir(std::move(dataDir)), m_token(std::move(token))
 {
@@ -247,6 +254,23 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
     const Reply reply = forced ? *forced : dispatch(request);
     if (!hooked)
         delay = reply.delayMs;
+    if (reply.later) {
+        QPointer<QTcpSocket> guard(socket);
+        QPointer<Engine> self(this);
+        reply.later([self, guard, delay](const Reply &answer) {
+            if (!self || !guard)
+                return;
+            if (delay <= 0) {
+                self->writeReply(guard, answer);
+                return;
+            }
+            QTimer::singleShot(delay, self, [self, guard, answer] {
+                if (self && guard)
+                    self->writeReply(guard, answer);
+            });
+        });
+        return true;
+    }
     if (delay <= 0) {
         writeReply(socket, reply);
     } else {
