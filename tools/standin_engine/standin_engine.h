@@ -40,6 +40,10 @@ struct Reply
     QByteArray body;
     bool dropConnection = false;  // close the socket without answering
     bool rawBytes = false;        // write the body alone, no HTTP framing
+    // Hostile answers: a body that repeats without end (no length given) until the client hangs up; a
+    // Content-Length header of this value whatever the body holds.
+    bool endless = false;
+    std::optional<qint64> claimedLength;
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply empty(int status = 200);
@@ -117,6 +121,7 @@ private:
     };
     Reply dispatch(Request &request);
     void writeReply(QTcpSocket *socket, const Reply &reply);
+    static void writeEndless(QTcpSocket *socket, const QByteArray &head, const QByteArray &piece);
     void writeTokenFile();
     void installRoutes();
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 
 namespace vantel {
 
@@ -13,5 +15,11 @@ QList<unsigned> loopbackListenerUids(quint16 port, const QStringList &tables = {
 
 // True when a listener on that port is owned by another user than this process's or root.
 bool loopbackListenerIsForeign(quint16 port, const QStringList &tables);
+
+// The owner of the far end of a connection to a loopback port: the socket whose own end is (loopback, peerPort)
+// and whose other end is (loopback, localPort). None when the tables hold no such socket.
+std::optional<unsigned> loopbackPeerUid(quint16 localPort, quint16 peerPort,
+                                        const QStringList &tables = {QStringLiteral("/proc/net/tcp"),
+                                                                     QStringLiteral("/proc/net/tcp6")});
 
 } // namespace vantel
