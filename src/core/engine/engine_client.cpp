@@ -59,18 +59,56 @@ struct Descriptor
     }
 };
 
-// An engine executable we are willing to start: a regular executable file that only its owner (this user or
-// root) can change.
+// Another user could change what is there: it is not ours (or root's), or its group or everyone may write it.
+bool othersMayChange(const struct stat &st)
+{
+    return !oursOrRoot(st.st_uid) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// An engine executable we are willing to start: a regular executable file, not a link, that only its owner (this
+// user or root) can change.
 bool safeToStart(const QString &path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0)
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0 && !othersMayChange(st);
+}
+
+// A folder that only its owner (this user or root) can change. A link is followed once it is found to be ours.
+bool folderOnlyOurs(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
         return false;
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    if (S_ISLNK(st.st_mode)) {
+        if (!oursOrRoot(st.st_uid) || ::stat(native.constData(), &st) != 0)
+            return false;
+    }
+    return S_ISDIR(st.st_mode) && !othersMayChange(st);
+}
+
+// A place the engine may be started from: the file itself is safe to start, and neither its folder nor any
+// folder above it up to `top` (the application folder, or the folder that holds ".venv") can be changed by
+// another user, who could otherwise swap in a program of their own.
+bool trustedCandidate(const QString &file, const QString &top)
+{
+    if (!safeToStart(file))
         return false;
-    return st.st_uid == 0 || st.st_uid == ::getuid();
+    const QString stop = QDir::cleanPath(top);
+    QString folder = QFileInfo(file).absolutePath();
+    for (int depth = 0; depth < 64; ++depth) {
+        if (!folderOnlyOurs(folder))
+            return false;
+        if (QDir::cleanPath(folder) == stop)
+            return true;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return false;
+        folder = parent;
+    }
+    return false;
 }
 
 // The answer's text as UTF-8 bytes, decoded from the character set its content type names.
@@ -375,12 +413,13 @@ std::optional<QString> EngineClient::engineExecutable(const QString &programPath
     QDir folder = QFileInfo(resolved).absoluteDir();
     QDir contents = folder;
     contents.cdUp();
+    // A candidate that another user could have placed or changed is passed over.
     const QString bundled = contents.absoluteFilePath(QStringLiteral("Resources/engine/") + kExecutableName);
-    if (QFileInfo::exists(bundled))
+    if (QFileInfo::exists(bundled) && trustedCandidate(bundled, contents.absolutePath()))
         return QDir::cleanPath(bundled);
     for (int i = 0; i < kSearchLimit; ++i) {
         const QString candidate = folder.absoluteFilePath(QStringLiteral(".venv/bin/") + kExecutableName);
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate) && trustedCandidate(candidate, folder.absolutePath()))
             return QDir::cleanPath(candidate);
         if (folder.isRoot() || !folder.cdUp())
             break;
