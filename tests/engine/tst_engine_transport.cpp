@@ -126,6 +126,10 @@ void TestEngineTransport::failureTable_data()
                                        << QStringLiteral("42 (400)") << 400;
     QTest::newRow("409 list detail") << 409 << QByteArray(R"({"detail":["a",1]})")
                                      << QByteArray("application/json") << QStringLiteral(R"(["a",1] (409))") << 409;
+    QTest::newRow("long detail is cut") << 500
+                                        << (R"({"detail":")" + QByteArray(1024 * 1024, 'x') + R"("})")
+                                        << QByteArray("application/json")
+                                        << (QString(300, QLatin1Char('x')) + QChar(0x2026) + QStringLiteral(" (500)")) << 500;
     QTest::newRow("401") << 401 << QByteArray("nope") << QByteArray("text/plain") << engine_messages::rejected << -1;
 }
 

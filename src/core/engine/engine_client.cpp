@@ -31,6 +31,19 @@ constexpr auto kExecutableName = "vantelw";
 constexpr int kSearchLimit = 10;
 
 constexpr qint64 kTokenFileLimit = 4096;
+constexpr qsizetype kDetailShown = 300;
+
+// The engine's sentence for the user, cut to what a toast or a line can show (an engine that sends a book is
+// not read out in full).
+QString shownDetail(const QString &detail)
+{
+    if (detail.size() <= kDetailShown)
+        return detail;
+    qsizetype cut = kDetailShown;
+    if (detail.at(cut - 1).isHighSurrogate())
+        --cut;
+    return detail.left(cut).trimmed() + QChar(0x2026);
+}
 
 bool oursOrRoot(uid_t owner)
 {
@@ -354,7 +367,7 @@ QCoro::Task<QJsonValue> EngineClient::sendRaw(QByteArray method, QString path, s
         co_return decoded;
     QString message = QStringLiteral("Request failed");
     if (decoded.isObject() && decoded.toObject().contains(QStringLiteral("detail")))
-        message = json::textOf(decoded.toObject().value(QStringLiteral("detail")));
+        message = shownDetail(json::textOf(decoded.toObject().value(QStringLiteral("detail"))));
     message += QStringLiteral(" (") + QString::number(answer.status) + QLatin1Char(')');
     throw EngineException(message, answer.status, false);
 }
