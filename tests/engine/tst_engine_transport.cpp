@@ -101,6 +101,7 @@ private slots:
     void tokenFileRules_data();
     void tokenFileRules();
     void noLineBreakReachesAHeader();
+    void clientGoingAwayEndsItsCalls();
     void dataDirFromTheEnvironment_data();
     void dataDirFromTheEnvironment();
     void mapsInKeepsOnlyMaps();
@@ -585,6 +586,40 @@ void TestEngineTransport::noLineBreakReachesAHeader()
     QVERIFY(HttpExchange::wellFormed(request));
     request.target = "/a b";
     QVERIFY(!HttpExchange::wellFormed(request));
+}
+
+void TestEngineTransport::clientGoingAwayEndsItsCalls()
+{
+    // Calls still waiting for a slow engine end, at once, when their client goes; nothing waits for ever.
+    Fixture f;
+    f.answer("GET", QStringLiteral("/slow"), raw(200, "{}"), 5000);
+    std::optional<QString> getError;
+    std::optional<QString> probe;
+    bool getDone = false;
+    bool probeDone = false;
+    // The lambdas outlive their tasks (a coroutine lambda reads its captures through the lambda object).
+    auto slowGet = [&]() -> QCoro::Task<> {
+        try {
+            co_await f.client->call("GET", QStringLiteral("/slow"));
+        } catch (const EngineException &e) {
+            getError = e.message();
+        }
+        getDone = true;
+    };
+    auto getting = slowGet();
+    auto alive = [&]() -> QCoro::Task<> {
+        probe = (co_await f.client->isRunning()) ? QStringLiteral("up") : QStringLiteral("down");
+        probeDone = true;
+    };
+    f.engine->setHook("GET", QStringLiteral("/health"), standin::Hook{5000, std::nullopt, -1});
+    auto probing = alive();
+    QTest::qWait(100);
+    QVERIFY(!getDone && !probeDone);
+    f.client.reset();
+    QVERIFY(getDone);
+    QCOMPARE(getError.value_or(QString()), engine_messages::notRunning);
+    QVERIFY(probeDone);
+    QCOMPARE(probe.value_or(QString()), QStringLiteral("down"));
 }
 
 void TestEngineTransport::dataDirFromTheEnvironment_data()

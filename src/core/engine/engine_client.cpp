@@ -175,7 +175,18 @@ EngineClient::EngineClient(QUrl base, QObject *parent)
 {
 }
 
-EngineClient::~EngineClient() = default;
+EngineClient::~EngineClient()
+{
+    // Calls in flight end now, with the engine error, rather than waiting for ever for a client that is gone. Their
+    // callers run while this client is still whole; whatever they ask of it meanwhile fails at once.
+    m_closing = true;
+    QList<QPointer<HttpExchange>> inFlight;
+    for (HttpExchange *exchange : findChildren<HttpExchange *>(Qt::FindDirectChildrenOnly))
+        inFlight << exchange;
+    for (const QPointer<HttpExchange> &exchange : inFlight)
+        if (exchange)
+            exchange->abandon();
+}
 
 QUrl EngineClient::baseUri()
 {
@@ -282,12 +293,18 @@ QCoro::Task<EngineClient::Answer> EngineClient::exchange(Build build, Ms timeout
             check = [self](quint16 localPort, quint16 peerPort) {
                 return self ? self->peerVerdict(localPort, peerPort) : PeerVerdict::Unknown;
             };
+        if (m_closing)
+            throw EngineException(engine_messages::notRunning);
         // Every attempt has a connection of its own, checked before anything is written to it.
         const auto attempt = std::make_unique<HttpExchange>(host, port, build(), timeout, kAnswerCap, std::move(check));
+        attempt->setParent(this);
         attempt->start();
         co_await attempt->finished();
         HttpOutcome outcome = attempt->takeOutcome();
         switch (outcome.kind) {
+        case HttpOutcome::Kind::Abandoned:
+            // The client is going away: nothing of it is touched any more.
+            throw EngineException(engine_messages::notRunning);
         case HttpOutcome::Kind::Answered:
             co_return Answer{outcome.status, std::move(outcome.contentType), std::move(outcome.body)};
         case HttpOutcome::Kind::TimedOut:
@@ -476,13 +493,19 @@ QCoro::Task<bool> EngineClient::startThroughLaunchd(QString executable)
 
 QCoro::Task<bool> EngineClient::ensureRunning()
 {
+    const QPointer<EngineClient> self(this);
     if (co_await isRunning())
         co_return true;
+    if (!self || m_closing)
+        co_return false;
     const std::optional<QString> executable =
         m_programPath.isEmpty() ? engineExecutable() : engineExecutable(m_programPath);
     if (!executable || !safeToStart(*executable))
         co_return false;
-    if (!co_await startThroughLaunchd(*executable)) {
+    const bool kickstarted = co_await startThroughLaunchd(*executable);
+    if (!self || m_closing)
+        co_return false;
+    if (!kickstarted) {
         QProcess process;
         process.setProgram(*executable);
         process.setArguments({QStringLiteral("agent")});
@@ -498,10 +521,16 @@ QCoro::Task<bool> EngineClient::ensureRunning()
         if (watch.elapsed() >= m_startLimit.count())
             co_return false;
         co_await QCoro::sleepFor(m_probeSpacing);
+        if (!self || m_closing)
+            co_return false;
         if (co_await isRunning())
             break;
+        if (!self || m_closing)
+            co_return false;
     }
     // A started engine writes a new key.
+    if (!self)
+        co_return true;
     m_token.reset();
     co_return true;
 }

@@ -320,6 +320,8 @@ private:
     QUrl m_base;
     std::optional<QString> m_token;
     PeerOwnerLookup m_peerOwner;
+    // Going away: calls in flight have been ended, new ones fail at once.
+    bool m_closing = false;
     std::function<void(const SentRequest &)> m_observer;
     QString m_programPath;
     QStringList m_socketTables{QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")};

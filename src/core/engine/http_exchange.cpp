@@ -332,7 +332,12 @@ bool HttpExchange::appendBody(const char *data, qint64 size)
     return true;
 }
 
-void HttpExchange::finish(HttpOutcome::Kind kind)
+void HttpExchange::abandon()
+{
+    finish(HttpOutcome::Kind::Abandoned, true);
+}
+
+void HttpExchange::finish(HttpOutcome::Kind kind, bool resumeNow)
 {
     if (m_done)
         return;
@@ -349,11 +354,15 @@ void HttpExchange::finish(HttpOutcome::Kind kind)
         m_socket->disconnect(this);
         m_socket->abort();
     }
-    // Resume from the event loop, never from inside a socket's signal.
-    if (m_waiter) {
-        const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
-        QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
+    if (!m_waiter)
+        return;
+    const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+    if (resumeNow) {
+        waiter.resume(); // `this` may be gone from here on
+        return;
     }
+    // Resume from the event loop, never from inside a socket's signal.
+    QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
 }
 
 } // namespace vantel

@@ -25,6 +25,7 @@ struct HttpOutcome
         ConnectionFailed, // no connection, a broken one, or bytes that are not an HTTP answer
         TooLarge,         // the answer is larger than the cap: it was not read
         ForeignPeer,      // the far end of the connection belongs to another user: nothing was sent
+        Abandoned,        // its owner went away: whoever waits is resumed at once and must not touch the owner
     };
     Kind kind = Kind::ConnectionFailed;
     int status = 0;
@@ -61,6 +62,9 @@ public:
     static bool wellFormed(const Request &request);
 
     void start();
+    // Ends the exchange now and resumes whoever waits for it before returning; the exchange itself may be gone
+    // when this returns.
+    void abandon();
     bool isDone() const { return m_done; }
     const HttpOutcome &outcome() const { return m_outcome; }
     HttpOutcome takeOutcome() { return std::move(m_outcome); }
@@ -79,7 +83,7 @@ private:
     void onConnected();
     void onReadyRead();
     void onClosed();
-    void finish(HttpOutcome::Kind kind);
+    void finish(HttpOutcome::Kind kind, bool resumeNow = false);
     // Parses what has arrived; false once the exchange is finished.
     bool parse();
     bool parseHead();
