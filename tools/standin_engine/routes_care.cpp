@@ -533,7 +533,7 @@ void installCareRoutes(Engine &engine)
         if (indexOf(s->apps, QStringLiteral("id"), id) < 0)
             return notFound(QStringLiteral("No update for that app."));
         Job &job = s->appJobs[id];
-        job.onDone = [s, id](Job &) {
+        job.onDone = [s = s.get(), id](Job &) { // the job lives in s: no owning capture
             const qsizetype i = indexOf(s->apps, QStringLiteral("id"), id);
             if (i >= 0)
                 s->apps.removeAt(i);

@@ -179,7 +179,7 @@ void installRecoveryRoutes(Engine &engine)
                   {{QStringLiteral("drive"), id},
                    {QStringLiteral("name"), driveName(*s, id)},
                    {QStringLiteral("phase"), deep ? QStringLiteral("deep") : QStringLiteral("quick")}});
-        job.onDone = [s, id, deep](Job &done) {
+        job.onDone = [s = s.get(), id, deep](Job &done) { // the job lives in s: no owning capture
             QJsonArray items{
                 lostFile(1, "Budget 2026.xlsx", "Users/sam/Documents", 48128, "document", "good", false),
                 lostFile(2, "IMG_3390.HEIC", "Users/sam/Pictures", 2936012, "photo", "good", false),
@@ -205,7 +205,7 @@ void installRecoveryRoutes(Engine &engine)
         job.start(6, {{QStringLiteral("folder"), folder}, {QStringLiteral("snapshots"), 3}});
         s->versions = QJsonArray{};
         s->versionsFolder = folder;
-        job.onDone = [s, folder](Job &done) {
+        job.onDone = [s = s.get(), folder](Job &done) { // the job lives in s: no owning capture
             const double day = 86400;
             const double now = double(QDateTime::currentSecsSinceEpoch());
             s->versions =

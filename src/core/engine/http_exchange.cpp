@@ -334,7 +334,24 @@ bool HttpExchange::appendBody(const char *data, qint64 size)
 
 void HttpExchange::abandon()
 {
+    if (m_done) {
+        // Ended already, its waiter not resumed yet: that resumption would die with this exchange.
+        if (m_waiter) {
+            m_outcome = HttpOutcome{};
+            m_outcome.kind = HttpOutcome::Kind::Abandoned;
+            resumeWaiter(); // `this` may be gone from here on
+        }
+        return;
+    }
     finish(HttpOutcome::Kind::Abandoned, true);
+}
+
+void HttpExchange::resumeWaiter()
+{
+    if (!m_waiter)
+        return;
+    const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+    waiter.resume();
 }
 
 void HttpExchange::finish(HttpOutcome::Kind kind, bool resumeNow)
@@ -356,13 +373,12 @@ void HttpExchange::finish(HttpOutcome::Kind kind, bool resumeNow)
     }
     if (!m_waiter)
         return;
-    const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
     if (resumeNow) {
-        waiter.resume(); // `this` may be gone from here on
+        resumeWaiter(); // `this` may be gone from here on
         return;
     }
     // Resume from the event loop, never from inside a socket's signal.
-    QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
+    QTimer::singleShot(0, this, [this] { resumeWaiter(); });
 }
 
 } // namespace vantel

@@ -84,6 +84,7 @@ private:
     void onReadyRead();
     void onClosed();
     void finish(HttpOutcome::Kind kind, bool resumeNow = false);
+    void resumeWaiter();
     // Parses what has arrived; false once the exchange is finished.
     bool parse();
     bool parseHead();
