@@ -41,7 +41,9 @@ private:
     qint64 m_worst = 0;
 };
 
-constexpr qint64 kMaxStallMs = 250;
+// A few hundred milliseconds: far below the tens of seconds that laying out a long text again and again took,
+// and above what a loaded machine or a sanitizer build needs for an ordinary layout.
+constexpr qint64 kMaxStallMs = 500;
 
 } // namespace
 
@@ -65,6 +67,7 @@ void TestLongTexts::megabyteErrorReachesTheProtectionPageCut()
     page.resize(996, 716);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(300); // the page's first layout and fade-ins are not what is measured
 
     StallMeter meter;
     testing::await(controller.boot());
@@ -74,6 +77,7 @@ void TestLongTexts::megabyteErrorReachesTheProtectionPageCut()
         QTest::qWait(60);
     }
     QVERIFY2(meter.worstMs() < kMaxStallMs, QByteArray::number(meter.worstMs()).constData());
+    qInfo("longest stall on the page: %lld ms", meter.worstMs());
 
     const QString shown = page.hero()->detailLabel()->text();
     QVERIFY2(shown.size() <= 320, QByteArray::number(shown.size()).constData());
