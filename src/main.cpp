@@ -1,6 +1,7 @@
 // The interface library's entry point, run by the main program once its window and host services exist.
 
 #include "app/licenses.h"
+#include "app/app_shell.h"
 #include "app/root_view.h"
 #include "core/crash_log.h"
 #include "kit/theme/app_theme.h"
@@ -141,7 +142,9 @@ QCoro::Task<> startUpSteps(host::HostView view)
         co_return;
     auto *layout = content->layout() ? content->layout() : new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *root = new VantelAntivirusApp(theme, account, windows, content);
+    AppShellOptions shellOptions;
+    shellOptions.files = registry->get<host::FileSelection>();
+    auto *root = new VantelAntivirusApp(theme, account, windows, shellOptions, content);
     layout->addWidget(root);
     if (qEnvironmentVariableIsSet("VANTEL_BENCH_FIRST_FRAME"))
         reportFirstFrame(root);

@@ -1,5 +1,7 @@
 #include "app/app_shell.h"
 
+#include "features/about/about_dialogs.h"
+
 #include "app/destinations.h"
 #include "app/sidebar.h"
 #include "core/activity_monitor.h"
@@ -38,6 +40,7 @@ AppShell::AppShell(ThemeController *theme, AccountService *account, host::Window
       m_status(new StatusController(m_client, this)), m_scan(new ScanController(m_client, this)),
       m_index(startPage(qgetenv("VANTEL_START_PAGE")))
 {
+    m_files = options.files;
     m_background = new PatternBackground(this);
     m_body = new QWidget;
     m_body->setAttribute(Qt::WA_TranslucentBackground);
@@ -45,6 +48,10 @@ AppShell::AppShell(ThemeController *theme, AccountService *account, host::Window
 
     m_header = new CommandHeader(m_windows, m_theme, m_body);
     m_header->setBrandWidth(Sidebar::kWidth);
+    m_header->setHelpAction([this] { runInBackground(showHelp(this), QStringLiteral("help")); });
+    m_header->setAboutAction([this](const std::optional<QString> &version) {
+        runInBackground(showAbout(this, version), QStringLiteral("about"));
+    });
     m_sidebar = new Sidebar([this](int index) { select(index); }, m_body);
     m_pageArea = new QWidget(m_body);
     m_patrol = new MongoosePatrol(m_body);
@@ -125,6 +132,7 @@ void AppShell::showPage(int index)
     context.client = m_client;
     context.theme = m_theme;
     context.account = m_account;
+    context.files = m_files;
     context.cleanupFocus = m_cleanupFocus;
     context.startScan = [this](const QString &kind) { startScan(kind); };
     context.openInternet = [this] { open(pages::kInternet); };

@@ -15,6 +15,7 @@ class MongoosePatrol;
 class PatternBackground;
 class Sidebar;
 namespace host {
+class FileSelection;
 class WindowManager;
 }
 namespace kit {
@@ -25,6 +26,7 @@ struct AppShellOptions
 {
     std::optional<QUrl> engineAddress; // the engine's base address; the default one when empty
     bool boot = true;                  // boot the status controller at once
+    host::FileSelection *files = nullptr; // the host's open panels, for the pages that ask for files
 };
 
 // The body of the main window: background, title bar, sidebar, the page on show and the mascot strip. It owns
@@ -67,6 +69,7 @@ private:
     QPointer<ThemeController> m_theme;
     QPointer<AccountService> m_account;
     host::WindowManager *m_windows;
+    host::FileSelection *m_files = nullptr;
     EngineClient *m_client;
     StatusController *m_status;
     ScanController *m_scan;

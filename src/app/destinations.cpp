@@ -51,7 +51,7 @@ QString pageTitle(int index)
 QString pageSubtitle(int index)
 {
     if (index == pages::kAccount)
-        return QStringLiteral("Your Vantel account and this computer");
+        return {};
     if (index >= 0 && index < destinations().size())
         return destinations().at(index).hint;
     return {};

@@ -1,9 +1,16 @@
 #include "app/page_factory.h"
 
 #include "app/destinations.h"
+#include "features/account/account_page.h"
+#include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/internet/internet_page.h"
+#include "features/performance/performance_page.h"
+#include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
+#include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
+#include "features/settings/settings_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QWidget>
@@ -27,12 +34,28 @@ QWidget *makePage(int index, const PageContext &context)
         return new DashboardPage(context.status, context.startScan, context.openInternet, context.open);
     case pages::kScan:
         return new ScanPage(context.scan);
+    case pages::kPrivacy:
+        return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
+    case pages::kInternet:
+        return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
-    default:
+    case pages::kCleanup:
+        return new CleanupPage(context.status, context.cleanupFocus);
+    case pages::kPerformance:
+        return new PerformancePage(context.status, context.openCleanup);
+    case pages::kRecovery:
+        return new RecoveryPage(context.status, context.files);
+    case pages::kSmartHome:
         return emptyPage(index);
+    case pages::kAccount:
+        return new AccountPage(context.account);
+    case pages::kSettings:
+    default:
+        // Every index without a page of its own shows the settings.
+        return new SettingsPage(context.client, context.theme);
     }
 }
 

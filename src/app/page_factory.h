@@ -14,6 +14,9 @@ class EngineClient;
 class ScanController;
 class StatusController;
 class ThemeController;
+namespace host {
+class FileSelection;
+}
 
 // What the shell hands the pages.
 struct PageContext
@@ -23,6 +26,7 @@ struct PageContext
     EngineClient *client = nullptr;
     ThemeController *theme = nullptr;
     AccountService *account = nullptr;
+    host::FileSelection *files = nullptr; // the host's open panels
     std::optional<QString> cleanupFocus;
     std::function<void(const QString &kind)> startScan;    // the dashboard's scan buttons
     std::function<void()> openInternet;                   // the dashboard's web tile

@@ -11,6 +11,7 @@
 #include "kit/widgets/command_header.h"
 #include "kit/scenes/mongoose_patrol.h"
 #include "features/account/account_service.h"
+#include "features/cleanup/cleanup_page.h"
 #include "features/scan/scan_controller.h"
 #include "fake_keychain.h"
 #include "test_support.h"
@@ -128,11 +129,18 @@ void TestAppShell::sidebarChoiceClearsTheCleanupFocus()
     s.shell->openCleanup(QStringLiteral("uninstall"));
     QCOMPARE(s.shell->pageIndex(), pages::kCleanup);
     QCOMPARE(s.shell->cleanupFocus().value_or(QString()), QStringLiteral("uninstall"));
+    // The Cleanup page is made with the focus.
+    auto *cleanup = qobject_cast<CleanupPage *>(s.shell->page());
+    QVERIFY(cleanup);
+    QCOMPARE(cleanup->focus().value_or(QString()), QStringLiteral("uninstall"));
     s.shell->open(pages::kPerformance);
     QVERIFY(s.shell->cleanupFocus()); // opening a page from a page keeps it
     QTest::mouseClick(s.sidebar()->item(pages::kCleanup), Qt::LeftButton);
     QCOMPARE(s.shell->pageIndex(), pages::kCleanup);
     QVERIFY(!s.shell->cleanupFocus());
+    cleanup = qobject_cast<CleanupPage *>(s.shell->page());
+    QVERIFY(cleanup);
+    QVERIFY(!cleanup->focus());
     // The profile card opens the account page.
     QTest::mouseClick(s.sidebar()->profileCard(), Qt::LeftButton);
     QCOMPARE(s.shell->pageIndex(), pages::kAccount);

@@ -102,6 +102,7 @@ void TestHostServices::missingLibraryEndsWithAnError()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), bundle + QStringLiteral("/lib"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path()); // never hand over to a main program that runs
     p.setProcessEnvironment(env);
     p.start(copy, {});
     QVERIFY(p.waitForFinished(20000));

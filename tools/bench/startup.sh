@@ -11,7 +11,9 @@ for tool in xdotool openbox; do
   command -v $tool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $tool >/dev/null
 done
 home="$(mktemp -d)"
-export VANTEL_HOME="$home" VANTEL_BENCH_FIRST_FRAME=1
+mkdir -m 700 "$home/run"
+# A runtime folder of its own, so that a main program already running elsewhere does not take this start over.
+export VANTEL_HOME="$home" XDG_RUNTIME_DIR="$home/run" VANTEL_BENCH_FIRST_FRAME=1
 pkill -f 'Resources/engine/vantelw agent' 2>/dev/null || true
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '

@@ -1,6 +1,6 @@
-// Clean-up and performance: junk categories, the big and duplicate file finder, recycling and shredding,
-// programs and leftovers, health, speed tools, startup apps, drives, power plans and app updates. Everything
-// is bookkeeping in memory: no file is looked at, moved or removed, and no program is run.
+// Clean-up: junk categories (the file finder and the programs live in routes_cleanup.cpp, the performance
+// tools in routes_performance.cpp). Everything is bookkeeping in memory: no file is looked at, moved or removed,
+// and no program is run.
 
 #include "standin_engine.h"
 #include "standin_util.h"
@@ -18,16 +18,6 @@ using namespace util;
 struct CareState
 {
     QList<QJsonObject> junk;
-    Job large;
-    Job duplicates;
-    QList<QJsonObject> programs;
-    QList<QJsonObject> bloatware;
-    QList<QJsonObject> startup;
-    QList<QJsonObject> drives;
-    QList<QJsonObject> unmounted;
-    QList<QJsonObject> plans;
-    QList<QJsonObject> apps;
-    QHash<QString, Job> appJobs;
     qint64 junkScans = 0;
 };
 
@@ -52,60 +42,6 @@ QJsonObject part(const char *id, const char *name, const char *path, qint64 byte
                        {QStringLiteral("bytes"), bytes}};
 }
 
-QJsonObject program(const char *id, const char *name, const char *publisher, qint64 bytes,
-                    const char *pup = nullptr, bool trial = false)
-{
-    QJsonObject p{{QStringLiteral("id"), QLatin1String(id)},
-                  {QStringLiteral("name"), QLatin1String(name)},
-                  {QStringLiteral("publisher"), QLatin1String(publisher)},
-                  {QStringLiteral("installed"), isoIn(-120 * 86400).left(10)},
-                  {QStringLiteral("bytes"), bytes},
-                  {QStringLiteral("trialware"), trial}};
-    if (pup)
-        p.insert(QStringLiteral("pup"), QLatin1String(pup));
-    return p;
-}
-
-QJsonObject startupApp(const char *name, const char *label, bool enabled, const char *impact,
-                       const char *kind)
-{
-    return QJsonObject{
-        {QStringLiteral("name"), QLatin1String(name)}, {QStringLiteral("label"), QLatin1String(label)},
-        {QStringLiteral("enabled"), enabled},          {QStringLiteral("impact"), QLatin1String(impact)},
-        {QStringLiteral("kind"), QLatin1String(kind)}, {QStringLiteral("scope"), QStringLiteral("user")}};
-}
-
-QJsonArray largeFiles()
-{
-    const auto file = [](const char *path, qint64 bytes, qint64 ago) {
-        return QJsonObject{{QStringLiteral("path"), QLatin1String(path)},
-                           {QStringLiteral("bytes"), bytes},
-                           {QStringLiteral("modified"), isoIn(-ago)}};
-    };
-    return QJsonArray{file("/Users/sam/Movies/holiday_2025.mov", 4294967296LL, 200 * 86400),
-                      file("/Users/sam/Downloads/ubuntu-24.04-desktop.iso", 6012954214LL, 90 * 86400),
-                      file("/Users/sam/Documents/Archive/photos_backup.zip", 1288490188LL, 400 * 86400)};
-}
-
-QJsonArray duplicateSets()
-{
-    const auto file = [](const char *path, qint64 ago) {
-        return QJsonObject{{QStringLiteral("path"), QLatin1String(path)},
-                           {QStringLiteral("modified"), isoIn(-ago)}};
-    };
-    return QJsonArray{QJsonObject{{QStringLiteral("files"),
-                                   QJsonArray{file("/Users/sam/Pictures/IMG_2041.HEIC", 300 * 86400),
-                                              file("/Users/sam/Desktop/IMG_2041.HEIC", 20 * 86400),
-                                              file("/Users/sam/Downloads/IMG_2041 (1).HEIC", 19 * 86400)}},
-                                  {QStringLiteral("bytes"), 3145728},
-                                  {QStringLiteral("wasted"), 6291456}},
-                      QJsonObject{{QStringLiteral("files"),
-                                   QJsonArray{file("/Users/sam/Documents/Tax 2025.pdf", 250 * 86400),
-                                              file("/Users/sam/Downloads/Tax 2025.pdf", 249 * 86400)}},
-                                  {QStringLiteral("bytes"), 884736},
-                                  {QStringLiteral("wasted"), 884736}}};
-}
-
 std::shared_ptr<CareState> fixture()
 {
     auto s = std::make_shared<CareState>();
@@ -117,56 +53,6 @@ std::shared_ptr<CareState> fixture()
         << category("logs", "App logs", "Old diagnostic logs.", 96468992, true)
         << category("recycle", "Trash", "Files waiting in the Trash.", 734003200, false)
         << category("xcode", "Xcode build data", "Build products Xcode can make again.", 5368709120LL, false);
-
-    s->large.onDone = [](Job &job) { job.extra.insert(QStringLiteral("result"), largeFiles()); };
-    s->duplicates.onDone = [](Job &job) { job.extra.insert(QStringLiteral("result"), duplicateSets()); };
-
-    s->programs << program("com.spotify.client", "Spotify", "Spotify AB", 412090368)
-                << program("com.mackeeper.MacKeeper", "MacKeeper", "Kromtech", 157286400, "Unwanted cleaner",
-                           true)
-                << program("org.videolan.vlc", "VLC", "VideoLAN", 188743680)
-                << program("com.toolbar.search", "Search Helper", "Unknown", 5242880, "Browser hijacker");
-    s->bloatware << QJsonObject{{QStringLiteral("id"), QStringLiteral("com.vendor.trialsuite")},
-                                {QStringLiteral("name"), QStringLiteral("Trial Office Suite")},
-                                {QStringLiteral("bytes"), 943718400}};
-
-    s->startup << startupApp("com.vantel.agent", "Vantel", true, "protection", "agent")
-               << startupApp("com.spotify.client.startuphelper", "Spotify", true, "high", "login")
-               << startupApp("com.dropbox.launch", "Dropbox", true, "medium", "agent")
-               << startupApp("com.adobe.ccx.start", "Creative Cloud", false, "high", "agent");
-
-    s->drives << QJsonObject{{QStringLiteral("drive"), QStringLiteral("/")},
-                             {QStringLiteral("name"), QStringLiteral("Macintosh HD")},
-                             {QStringLiteral("used_percent"), 71},
-                             {QStringLiteral("health"), QStringLiteral("Verified")},
-                             {QStringLiteral("system"), true},
-                             {QStringLiteral("media"), QStringLiteral("SSD")},
-                             {QStringLiteral("free"), 145223581696LL},
-                             {QStringLiteral("total"), 494384795648LL}};
-    s->unmounted << QJsonObject{{QStringLiteral("disk_number"), 4},
-                                {QStringLiteral("partition_number"), 2},
-                                {QStringLiteral("name"), QStringLiteral("Old Backup")},
-                                {QStringLiteral("bytes"), 256060514304LL},
-                                {QStringLiteral("raw"), false}};
-
-    s->plans << QJsonObject{{QStringLiteral("guid"), QStringLiteral("balanced")},
-                            {QStringLiteral("name"), QStringLiteral("Automatic")},
-                            {QStringLiteral("active"), true}}
-             << QJsonObject{{QStringLiteral("guid"), QStringLiteral("low-power")},
-                            {QStringLiteral("name"), QStringLiteral("Low Power")},
-                            {QStringLiteral("active"), false}}
-             << QJsonObject{{QStringLiteral("guid"), QStringLiteral("high-power")},
-                            {QStringLiteral("name"), QStringLiteral("High Power")},
-                            {QStringLiteral("active"), false}};
-
-    s->apps << QJsonObject{{QStringLiteral("id"), QStringLiteral("org.mozilla.firefox")},
-                           {QStringLiteral("name"), QStringLiteral("Firefox")},
-                           {QStringLiteral("current"), QStringLiteral("133.0")},
-                           {QStringLiteral("latest"), QStringLiteral("134.0.1")}}
-            << QJsonObject{{QStringLiteral("id"), QStringLiteral("com.microsoft.VSCode")},
-                           {QStringLiteral("name"), QStringLiteral("Visual Studio Code")},
-                           {QStringLiteral("current"), QStringLiteral("1.95.3")},
-                           {QStringLiteral("latest"), QStringLiteral("1.96.2")}};
     return s;
 }
 
@@ -187,69 +73,11 @@ qint64 junkBytes(const CareState &s)
     return total;
 }
 
-// Takes the named files out of the finder's results; returns the bytes they held.
-qint64 dropFound(CareState &s, const QSet<QString> &paths)
-{
-    qint64 freed = 0;
-    QJsonArray large;
-    for (const QJsonValue &v : s.large.extra.value(QStringLiteral("result")).toArray()) {
-        if (paths.contains(v.toObject().value(QStringLiteral("path")).toString()))
-            freed += v.toObject().value(QStringLiteral("bytes")).toInteger();
-        else
-            large.append(v);
-    }
-    if (s.large.extra.contains(QStringLiteral("result")))
-        s.large.extra.insert(QStringLiteral("result"), large);
-    QJsonArray sets;
-    for (const QJsonValue &v : s.duplicates.extra.value(QStringLiteral("result")).toArray()) {
-        QJsonObject set = v.toObject();
-        const qint64 size = set.value(QStringLiteral("bytes")).toInteger();
-        QJsonArray files;
-        for (const QJsonValue &f : set.value(QStringLiteral("files")).toArray()) {
-            if (paths.contains(f.toObject().value(QStringLiteral("path")).toString()))
-                freed += size;
-            else
-                files.append(f);
-        }
-        if (files.size() > 1) {
-            set.insert(QStringLiteral("files"), files);
-            set.insert(QStringLiteral("wasted"), size * (files.size() - 1));
-            sets.append(set);
-        }
-    }
-    if (s.duplicates.extra.contains(QStringLiteral("result")))
-        s.duplicates.extra.insert(QStringLiteral("result"), sets);
-    return freed;
-}
-
-Job *finderJob(CareState &s, const QString &mode)
-{
-    if (mode == QLatin1String("large"))
-        return &s.large;
-    if (mode == QLatin1String("duplicates"))
-        return &s.duplicates;
-    return nullptr;
-}
-
-QJsonObject finderDocument(const Job &job)
-{
-    QJsonObject doc = job.document();
-    if (job.state == QLatin1String("running"))
-        doc.insert(QStringLiteral("scanned"), 2400 * job.step);
-    return doc;
-}
 } // namespace
 
 void installCareRoutes(Engine &engine)
 {
     auto s = fixture();
-    engine.onTick([s] {
-        s->large.advance();
-        s->duplicates.advance();
-        for (auto it = s->appJobs.begin(); it != s->appJobs.end(); ++it)
-            it.value().advance();
-    });
-
     // ---- Junk ----
     engine.route("GET", QStringLiteral("/speed/junk"), [s](const Request &r) {
         const QString mode = queryValue(r, QStringLiteral("mode"));
@@ -309,6 +137,7 @@ void installCareRoutes(Engine &engine)
                                        {QStringLiteral("blocked_by"), QJsonArray{}}});
     });
     engine.route("POST", QStringLiteral("/speed/clean/cancel"), [](const Request &) { return ok(); });
+<<<<<<< HEAD
 
     // ---- File finder, recycling and shredding ----
     engine.route("GET", QStringLiteral("/speed/disk/{mode}"), [s](const Request &r) {
@@ -541,6 +370,8 @@ void installCareRoutes(Engine &engine)
         job.start(6);
         return Reply::json(job.document());
     });
+=======
+>>>>>>> main
 }
 
 } // namespace standin

@@ -29,6 +29,10 @@ std::shared_ptr<PrivacyState> fixture()
     s->tools << QJsonObject{{QStringLiteral("pid"), 4410},
                             {QStringLiteral("name"), QStringLiteral("AnyDesk")},
                             {QStringLiteral("process"), QStringLiteral("AnyDesk")},
+                            {QStringLiteral("peers"), QJsonArray{}}}
+             << QJsonObject{{QStringLiteral("pid"), 5120},
+                            {QStringLiteral("name"), QStringLiteral("TeamViewer")},
+                            {QStringLiteral("process"), QStringLiteral("TeamViewer")},
                             {QStringLiteral("peers"), QJsonArray{}}};
     s->uses << QJsonObject{{QStringLiteral("device"), QStringLiteral("camera")},
                            {QStringLiteral("app"), QStringLiteral("zoom.us")},
@@ -60,6 +64,15 @@ std::shared_ptr<PrivacyState> fixture()
                                              QStringLiteral("Change your search settings")}},
                                  {QStringLiteral("access"), QStringLiteral("all_sites")},
                                  {QStringLiteral("risk"), QStringLiteral("high")}}
+                  << QJsonObject{{QStringLiteral("browser"), QStringLiteral("brave")},
+                                 {QStringLiteral("profile"), QStringLiteral("Work")},
+                                 {QStringLiteral("id"), QStringLiteral("passwordkeeperbraveabcdefghijk")},
+                                 {QStringLiteral("name"), QStringLiteral("Password Keeper")},
+                                 {QStringLiteral("enabled"), false},
+                                 {QStringLiteral("from_store"), true},
+                                 {QStringLiteral("abilities"), QJsonArray{QStringLiteral("Read and change data on passwordkeeper.example")}},
+                                 {QStringLiteral("access"), QStringLiteral("full")},
+                                 {QStringLiteral("risk"), QStringLiteral("low")}}
                   << QJsonObject{{QStringLiteral("browser"), QStringLiteral("firefox")},
                                  {QStringLiteral("id"), QStringLiteral("guard@vantel.example")},
                                  {QStringLiteral("name"), QStringLiteral("Vantel Web Guard")},
@@ -151,6 +164,15 @@ void installPrivacyRoutes(Engine &engine)
     auto s = fixture();
     syncTools(engine, *s);
 
+    // For tests and screens: the remote-control tools replaced (a tool with peers is in a session).
+    engine.route("PUT", QStringLiteral("/standin/remote"), [&engine, s](const Request &r) {
+        s->tools.clear();
+        for (const QJsonValue &tool : r.json().value(QStringLiteral("tools")).toArray())
+            if (tool.isObject())
+                s->tools << tool.toObject();
+        syncTools(engine, *s);
+        return ok();
+    });
     engine.route("GET", QStringLiteral("/guard/remote"), [s](const Request &) {
         return Reply::json(QJsonObject{{QStringLiteral("tools"), arrayOf(s->tools)}});
     });

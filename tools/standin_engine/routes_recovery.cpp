@@ -23,9 +23,12 @@ struct RecoveryState
     QJsonArray versions;
     QString versionsFolder;
     bool timeMachine = true;
+    // What the USB virus check finds on each drive: "clean", "hidden" (hidden files only) or "infected".
+    QHash<QString, QString> usb;
 };
 
-QJsonObject drive(const char *id, const char *label, const char *fs, qint64 size, bool internal)
+QJsonObject drive(const char *id, const char *label, const char *fs, qint64 size, bool internal,
+                  const char *media = nullptr)
 {
     return QJsonObject{{QStringLiteral("drive"), QLatin1String(id)},
                        {QStringLiteral("name"), QLatin1String(label)},
@@ -34,9 +37,32 @@ QJsonObject drive(const char *id, const char *label, const char *fs, qint64 size
                        {QStringLiteral("size"), size},
                        {QStringLiteral("internal"), internal},
                        {QStringLiteral("system"), internal},
-                       {QStringLiteral("media"), internal ? QStringLiteral("SSD") : QStringLiteral("USB")},
+                       {QStringLiteral("kind"), internal ? QStringLiteral("fixed") : QStringLiteral("removable")},
+                       {QStringLiteral("media"), media ? QLatin1String(media)
+                                                 : internal ? QLatin1String("SSD")
+                                                            : QLatin1String("USB")},
                        {QStringLiteral("root"), QLatin1String(id)},
                        {QStringLiteral("can_search"), true}};
+}
+
+// The answer of the USB virus check on a drive in one of the three fixture states.
+QJsonObject usbFindings(const QString &id, const QString &state)
+{
+    const bool infected = state == QLatin1String("infected");
+    const bool hidden = infected || state == QLatin1String("hidden");
+    return QJsonObject{
+        {QStringLiteral("drive"), id},
+        {QStringLiteral("infected"), infected},
+        {QStringLiteral("checked"), infected ? 148 : hidden ? 96 : 212},
+        {QStringLiteral("shortcuts"),
+         infected ? QJsonArray{QStringLiteral("Photos.lnk"), QStringLiteral("Work.lnk")} : QJsonArray{}},
+        {QStringLiteral("payloads"), infected ? QJsonArray{QStringLiteral("RECYCLER/x.vbs")} : QJsonArray{}},
+        {QStringLiteral("hidden"),
+         infected ? QJsonArray{QStringLiteral("Photos"), QStringLiteral("Work")}
+         : hidden ? QJsonArray{QStringLiteral("DCIM"), QStringLiteral("Holiday 2026"), QStringLiteral("notes.txt")}
+                  : QJsonArray{}},
+        {QStringLiteral("autorun"),
+         infected ? QJsonValue(QStringLiteral("autorun.inf")) : QJsonValue(QJsonValue::Null)}};
 }
 
 QJsonObject lostFile(int id, const char *name, const char *folder, qint64 size, const char *kind,
@@ -58,7 +84,11 @@ std::shared_ptr<RecoveryState> fixture()
 {
     auto s = std::make_shared<RecoveryState>();
     s->drives << drive("/", "Macintosh HD", "APFS", 494384795648LL, true)
-              << drive("/Volumes/SANDISK", "SANDISK", "ExFAT", 32015679488LL, false);
+              << drive("/Volumes/SANDISK", "SANDISK", "ExFAT", 32015679488LL, false)
+              << drive("/Volumes/KINGSTON", "KINGSTON", "MS-DOS (FAT32)", 15502147584LL, false)
+              << drive("/Volumes/CAMERA", "CAMERA", "ExFAT", 63864569856LL, false, "SD card");
+    s->usb.insert(QStringLiteral("/Volumes/SANDISK"), QStringLiteral("infected"));
+    s->usb.insert(QStringLiteral("/Volumes/CAMERA"), QStringLiteral("hidden"));
     for (const char *name : {"scan", "restore", "repair", "versions", "versions-restore"})
         s->jobs.insert(QLatin1String(name), Job{});
     return s;
@@ -67,7 +97,13 @@ std::shared_ptr<RecoveryState> fixture()
 QString driveName(const RecoveryState &s, const QString &id)
 {
     const qsizetype i = indexOf(s.drives, QStringLiteral("drive"), id);
-    return i < 0 ? id : s.drives.at(i).value(QStringLiteral("label")).toString();
+    if (i < 0)
+        return id;
+    const QJsonObject &d = s.drives.at(i);
+    for (const QString &key : {QStringLiteral("name"), QStringLiteral("label")})
+        if (!d.value(key).toString().isEmpty())
+            return d.value(key).toString();
+    return id;
 }
 
 QJsonObject jobDocument(const QString &name, const Job &job)
@@ -238,14 +274,23 @@ void installRecoveryRoutes(Engine &engine)
         if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
             return notFound(QStringLiteral("That drive is not connected."));
         Job &job = s->jobs[QStringLiteral("repair")];
-        job.start(10, {{QStringLiteral("drive"), id}, {QStringLiteral("name"), driveName(*s, id)}});
-        job.onDone = [](Job &done) {
+        if (job.state == QLatin1String("running"))
+            return Reply::error(409, QStringLiteral("A drive check is already running."));
+        // About four seconds at the usual pace.
+        const QString name = driveName(*s, id);
+        job.start(16, {{QStringLiteral("drive"), id}, {QStringLiteral("name"), name}});
+        job.onDone = [name](Job &done) {
             done.extra.insert(QStringLiteral("outcome"), QStringLiteral("ok"));
             done.extra.insert(QStringLiteral("summary"), QStringLiteral("appears to be OK."));
             done.extra.insert(QStringLiteral("log"),
-                              QJsonArray{QStringLiteral("Checking file system"),
-                                         QStringLiteral("Checking the volume."),
-                                         QStringLiteral("The volume appears to be OK.")});
+                              QJsonArray{QStringLiteral("Started file system verification on ") + name,
+                                         QStringLiteral("Checking file system and repairing if necessary."),
+                                         QStringLiteral("Checking the container superblock."),
+                                         QStringLiteral("Checking the object map."),
+                                         QStringLiteral("Checking the catalog file."),
+                                         QStringLiteral("The volume ") + name +
+                                             QStringLiteral(" appears to be OK."),
+                                         QStringLiteral("File system check exit code is 0.")});
         };
         return Reply::json(jobDocument(QStringLiteral("repair"), job));
     });
@@ -254,35 +299,47 @@ void installRecoveryRoutes(Engine &engine)
         const QString id = r.json().value(QStringLiteral("drive")).toString();
         if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
             return notFound(QStringLiteral("That drive is not connected."));
-        const bool infected = id != QLatin1String("/");
-        return Reply::json(QJsonObject{
-            {QStringLiteral("drive"), id},
-            {QStringLiteral("infected"), infected},
-            {QStringLiteral("shortcuts"),
-             infected ? QJsonArray{QStringLiteral("Photos.lnk"), QStringLiteral("Work.lnk")} : QJsonArray{}},
-            {QStringLiteral("payloads"),
-             infected ? QJsonArray{QStringLiteral("RECYCLER/x.vbs")} : QJsonArray{}},
-            {QStringLiteral("hidden"),
-             infected ? QJsonArray{QStringLiteral("Photos"), QStringLiteral("Work")} : QJsonArray{}},
-            {QStringLiteral("autorun"),
-             infected ? QJsonValue(QStringLiteral("autorun.inf")) : QJsonValue(QJsonValue::Null)}});
+        return Reply::json(usbFindings(id, s->usb.value(id, QStringLiteral("clean"))));
     });
+    // Cleaning is only pretended: the drive reads as clean afterwards, nothing on the host changes.
     engine.route("POST", QStringLiteral("/recovery/usb-virus/fix"), [s](const Request &r) {
         const QString id = r.json().value(QStringLiteral("drive")).toString();
         if (indexOf(s->drives, QStringLiteral("drive"), id) < 0)
             return notFound(QStringLiteral("That drive is not connected."));
+        const QJsonObject found = usbFindings(id, s->usb.value(id, QStringLiteral("clean")));
+        s->usb.insert(id, QStringLiteral("clean"));
         return Reply::json(
-            QJsonObject{{QStringLiteral("fixed"), true},
-                        {QStringLiteral("removed"), 3},
-                        {QStringLiteral("unhidden"), 2},
-                        {QStringLiteral("found_folder"), id + QStringLiteral("/Recovered files")}});
+            QJsonObject{{QStringLiteral("unhidden"), found.value(QStringLiteral("hidden")).toArray().size()},
+                        {QStringLiteral("quarantined"), found.value(QStringLiteral("payloads")).toArray().size()},
+                        {QStringLiteral("shortcuts_removed"), found.value(QStringLiteral("shortcuts")).toArray().size()},
+                        {QStringLiteral("failed"), QJsonArray{}}});
+    });
+    // Test hook: the drives the engine lists from now on, and optionally what the USB check finds on them
+    // ({"drives": [...], "usb": {"<drive>": "clean" | "hidden" | "infected"}}).
+    engine.route("PUT", QStringLiteral("/standin/recovery/drives"), [s](const Request &r) {
+        const QJsonObject body = r.json();
+        if (!body.value(QStringLiteral("drives")).isArray())
+            return badRequest(QStringLiteral("Send the drives as a list."));
+        s->drives.clear();
+        for (const QJsonValue &d : body.value(QStringLiteral("drives")).toArray())
+            if (d.isObject())
+                s->drives.append(d.toObject());
+        const QJsonObject usb = body.value(QStringLiteral("usb")).toObject();
+        for (auto it = usb.begin(); it != usb.end(); ++it)
+            s->usb.insert(it.key(), it.value().toString());
+        return ok({{QStringLiteral("drives"), arrayOf(s->drives)}});
     });
     engine.route("POST", QStringLiteral("/recovery/file-repair"), [](const Request &r) {
         const QString path = r.json().value(QStringLiteral("path")).toString();
         if (!path.startsWith(QLatin1Char('/')))
             return badRequest(QStringLiteral("Choose a file to repair."));
+        // "report.docx" gives "report (repaired).docx" beside it; nothing is written.
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        const QString output = dot > slash + 1 ? path.left(dot) + QStringLiteral(" (repaired)") + path.mid(dot)
+                                               : path + QStringLiteral(" (repaired)");
         return Reply::json(QJsonObject{
-            {QStringLiteral("output"), path + QStringLiteral(" (repaired copy)")},
+            {QStringLiteral("output"), output},
             {QStringLiteral("note"), QStringLiteral("A repaired copy was saved next to the original.")}});
     });
 }

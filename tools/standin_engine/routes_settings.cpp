@@ -42,7 +42,7 @@ std::shared_ptr<SettingsState> fixture()
     s->settings = QJsonObject{{QStringLiteral("realtime_on_start"), true},
                               {QStringLiteral("scan_archives"), true},
                               {QStringLiteral("detect_pup"), true},
-                              {QStringLiteral("heuristic_threshold"), 70},
+                              {QStringLiteral("heuristic_threshold"), 60},
                               {QStringLiteral("auto_quarantine"), false},
                               {QStringLiteral("auto_update_hours"), 4},
                               {QStringLiteral("scheduled_scan_time"), QStringLiteral("02:30")},
@@ -55,8 +55,11 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("behavior_guard"), true},
                               {QStringLiteral("guard_auto_block"), true},
                               {QStringLiteral("quiet_mode"), false},
+                              {QStringLiteral("auto_clean"), false},
+                              {QStringLiteral("remote_access_alarm"), true},
+                              {QStringLiteral("camera_mic_alerts"), true},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
-                              {QStringLiteral("taskbar_pet"), true}};
+                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")}};
     s->rules << QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},
                             {QStringLiteral("value"), QStringLiteral("/Users/sam/Projects/malware-samples")},
                             {QStringLiteral("scope"), QStringLiteral("all")}}
@@ -81,6 +84,7 @@ std::shared_ptr<SettingsState> fixture()
 void mirror(Engine &engine, const SettingsState &s)
 {
     engine.status().insert(QStringLiteral("usb_autoscan"), s.settings.value(QStringLiteral("usb_autoscan")));
+    engine.status().insert(QStringLiteral("quiet_mode"), s.settings.value(QStringLiteral("quiet_mode")));
     setStatusPart(engine, QStringLiteral("web"), QStringLiteral("enabled"),
                   s.settings.value(QStringLiteral("web_protection")));
 }
@@ -122,6 +126,13 @@ void installSettingsRoutes(Engine &engine)
         if (changes.contains(QStringLiteral("ransomware_shield")))
             setStatusPart(engine, QStringLiteral("ransomware_shield"), QStringLiteral("running"),
                           changes.value(QStringLiteral("ransomware_shield")));
+        mirror(engine, *s);
+        return Reply::json(s->settings);
+    });
+
+    // For tests: the whole settings document replaced.
+    engine.route("PUT", QStringLiteral("/standin/settings"), [&engine, s](const Request &r) {
+        s->settings = r.json();
         mirror(engine, *s);
         return Reply::json(s->settings);
     });

@@ -228,6 +228,7 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
 
     // A hook for this route, or for every route.
     int delay = 0;
+    bool hooked = false;
     std::optional<Reply> forced;
     for (auto &h : m_hooks) {
         const bool hit = (h.first.first == request.verb || h.first.first == "*") &&
@@ -238,9 +239,12 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
             --h.second.times;
         delay = h.second.delayMs;
         forced = h.second.reply;
+        hooked = true;
         break;
     }
     const Reply reply = forced ? *forced : dispatch(request);
+    if (!hooked)
+        delay = reply.delayMs;
     if (delay <= 0) {
         writeReply(socket, reply);
     } else {
@@ -310,8 +314,11 @@ void Engine::installRoutes()
     installScanRoutes(*this);
     installProtectionRoutes(*this);
     installCareRoutes(*this);
+    installCleanupRoutes(*this);
+    installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
     installNetworkRoutes(*this);
+    installInternetRoutes(*this);
     installPrivacyRoutes(*this);
     installSettingsRoutes(*this);
 

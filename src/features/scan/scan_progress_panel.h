@@ -24,8 +24,10 @@ namespace scanui {
 class IconTile;
 class PageButton;
 class Pill;
-class ProgressLine;
 } // namespace scanui
+namespace cards {
+class ProgressLine;
+}
 
 // A whole number of seconds as a short rough text: "Under a minute", "About 10 min", "About 1 h 5 min".
 QString roughDuration(qint64 seconds);
@@ -109,7 +111,7 @@ private:
     QLabel *m_headline;
     QList<ScanCounter *> m_counters;
     QWidget *m_barBox;
-    scanui::ProgressLine *m_bar;
+    cards::ProgressLine *m_bar;
     QWidget *m_fileBox;
     TextBlock *m_file;
     scanui::PageButton *m_stop;

@@ -2,6 +2,8 @@
 // Small pieces the Scan page is made of: icon glyphs and tiles, pills, the page's plain buttons, a progress line
 // and a flow of counters that wraps left-aligned.
 
+#include "kit/page/progress_line.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -112,28 +114,8 @@ private:
     kit::Tween *m_spin;
 };
 
-// A thin bar with fully rounded ends: at a value from 0 to 1, or a moving stretch when there is none.
-class ProgressLine : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ProgressLine(QWidget *parent = nullptr);
-    ~ProgressLine() override;
-    void setValue(std::optional<double> value);
-    std::optional<double> value() const { return m_value; }
-    bool moving() const;
-    QSize sizeHint() const override { return {200, 5}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-
-private:
-    void sync();
-    std::optional<double> m_value;
-    kit::Tween *m_run;
-};
+// The progress line is the kit's.
+using ProgressLine = cards::ProgressLine;
 
 // Wraps a widget with space above it, so that hiding the wrapper hides the space too.
 QWidget *spacedAbove(QWidget *content, int space, QWidget *parent = nullptr);

@@ -14,14 +14,20 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 {
 }
 
+void ActionRunner::setStatusController(StatusController *status)
+{
+    m_status = status;
+}
+
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    co_return co_await runWithOutcome(
-        [action = std::move(action)]() -> QCoro::Task<Outcome> {
-            co_await action();
-            co_return Outcome{};
-        },
-        std::move(options));
+    // Named before the await: g++ 12 destroys a temporary closure inside a co_await expression twice.
+    ActionWithOutcome wrapped = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+        co_await action();
+        co_return Outcome{};
+    };
+    const bool ok = co_await runWithOutcome(std::move(wrapped), std::move(options));
+    co_return ok;
 }
 
 QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionOptions options)
@@ -42,12 +48,12 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
     try {
         const Outcome outcome = co_await action();
         if (outcome.errorText) {
-            toasts.error(*outcome.errorText);
+            toasts.error(*outcome.errorText, outcome.title);
         } else {
             ok = true;
             const QString text = outcome.doneText.value_or(options.doneText);
             if (!text.isEmpty())
-                toasts.success(text, options.doneTitle);
+                toasts.success(text, outcome.title ? outcome.title : options.doneTitle);
         }
     } catch (const EngineException &error) {
         toasts.error(error.message());

@@ -53,6 +53,8 @@ public:
         std::optional<QString> doneText;
         // Shown as an error toast instead of a success toast: the engine did part of the work only.
         std::optional<QString> errorText;
+        // The toast's title, for either kind (none: the options' doneTitle, or the kit's default).
+        std::optional<QString> title;
     };
     using Action = std::function<QCoro::Task<>()>;
     using ActionWithOutcome = std::function<QCoro::Task<Outcome>()>;
@@ -60,7 +62,7 @@ public:
     // card: the owner; toasts go to its window, also when the card is gone before the engine answers.
     explicit ActionRunner(QWidget *card, StatusController *status = nullptr);
 
-    void setStatusController(StatusController *status) { m_status = status; }
+    void setStatusController(StatusController *status);
 
     bool busy() const { return !m_running.isEmpty(); }
     bool busy(const QString &key) const { return m_running.contains(key); }

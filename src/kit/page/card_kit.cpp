@@ -660,11 +660,11 @@ void ToastTarget::success(const QString &message, const std::optional<QString> &
         VantelToast::showToast(where, message, ToastKind::Success, title);
 }
 
-void ToastTarget::error(const QString &message) const
+void ToastTarget::error(const QString &message, const std::optional<QString> &title) const
 {
     QWidget *where = m_card ? m_card.data() : m_window.data();
     if (where)
-        VantelToast::showToast(where, message, ToastKind::Error);
+        VantelToast::showToast(where, message, ToastKind::Error, title);
 }
 
 ShownPoll::ShownPoll(QWidget *card, std::chrono::milliseconds interval, std::function<void()> tick) : QTimer(card)

@@ -306,7 +306,7 @@ class ToastTarget
 public:
     explicit ToastTarget(QWidget *card);
     void success(const QString &message, const std::optional<QString> &title = std::nullopt) const;
-    void error(const QString &message) const;
+    void error(const QString &message, const std::optional<QString> &title = std::nullopt) const;
 
 private:
     QPointer<QWidget> m_card;

@@ -1,0 +1,43 @@
+#pragma once
+// What the recovery page hands its drive tools: the chosen drive map after every poll of the drive list (its
+// other keys may have changed), or none while no drive is chosen.
+
+#include "features/recovery/recovery_drives.h"
+
+#include "kit/page/card_kit.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QWidget;
+
+namespace vantel {
+
+class FeatureCard;
+
+class DriveTool
+{
+public:
+    virtual ~DriveTool() = default;
+    virtual void setDrive(const ChosenDrive &drive) = 0;
+};
+
+namespace recovery {
+
+// Sets a card's status line and its dot in an ink (kept, so that a theme change repaints it).
+void setStatus(FeatureCard *card, const QString &text, cards::Ink dot);
+
+// A key of an answer as a count for a sentence: its text form, "0" when missing.
+QString countText(const QJsonObject &map, const QString &key);
+// The length of a list under a key; anything but a list counts 0.
+int listLength(const QJsonObject &map, const QString &key);
+
+// Awaits an action whose result nobody reads (a button's press).
+QCoro::Task<> pressed(QCoro::Task<bool> action);
+
+} // namespace recovery
+
+} // namespace vantel
