@@ -1,5 +1,6 @@
 #include "standin_engine.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -224,7 +225,8 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
         writeReply(socket, Reply::error(401, QStringLiteral("Unauthorized")));
         return true;
     }
-    m_log.append({request.verb, request.rawPath, request.rawQuery, request.headers, request.body});
+    m_log.append({request.verb, request.rawPath, request.rawQuery, request.headers, request.body,
+                  QDateTime::currentMSecsSinceEpoch()});
 
     // A hook for this route, or for every route.
     int delay = 0;

@@ -66,6 +66,7 @@ struct LoggedRequest
     QString rawQuery;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    qint64 atMs = 0; // when it arrived, milliseconds since the epoch
     QByteArray header(const QByteArray &name) const;
 };
 

@@ -5,6 +5,8 @@
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
 #include "features/recovery/drive_check_card.h"
+#include "features/recovery/earlier_versions_card.h"
+#include "features/recovery/recover_files_card.h"
 #include "features/recovery/file_repair_card.h"
 #include "features/recovery/usb_virus_card.h"
 #include "kit/page/card_kit.h"
@@ -270,6 +272,14 @@ RecoveryPage::RecoveryPage(StatusController *controller, host::FileSelection *fi
     m_earlierVersionsSlot->setSpacing(16);
     column->addWidget(padded(earlier, 0));
 
+    m_recoverFiles = new RecoverFilesCard(client, files);
+    m_recoverFilesSlot->setContentsMargins(0, 0, 0, 16);
+    m_recoverFilesSlot->addWidget(m_recoverFiles);
+    m_tools << m_recoverFiles;
+    m_versions = new EarlierVersionsCard(client, files);
+    m_earlierVersionsSlot->setContentsMargins(0, 0, 0, 16);
+    m_earlierVersionsSlot->addWidget(m_versions);
+
     m_repair = new FileRepairCard(client, files);
     column->addWidget(padded(m_repair));
     column->addStretch(1);
@@ -379,14 +389,17 @@ void RecoveryPage::addDriveTool(DriveTool *tool)
     if (!tool || m_tools.contains(tool))
         return;
     m_tools.append(tool);
+    tool->setDrives(m_drives);
     tool->setDrive(chosenDrive());
 }
 
 void RecoveryPage::handDrive()
 {
     const ChosenDrive drive = chosenDrive();
-    for (DriveTool *tool : std::as_const(m_tools))
+    for (DriveTool *tool : std::as_const(m_tools)) {
+        tool->setDrives(m_drives);
         tool->setDrive(drive);
+    }
 }
 
 void RecoveryPage::syncChooser()

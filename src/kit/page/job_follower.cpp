@@ -97,8 +97,8 @@ QCoro::Task<> JobFollower::readOnce()
             co_return;
         m_inFlight = false;
         emit failed(error.message());
-        if (m_lastRunning)
-            schedule(m_retry.count() >= 0 ? m_retry : m_interval);
+        if (m_lastRunning || m_retryIdle)
+            schedule(retryInterval());
         else
             m_following = false;
     }
