@@ -45,6 +45,10 @@ struct Reply
     // that answers at its end). Calling it after the client has gone does nothing.
     using Respond = std::function<void(const Reply &)>;
     std::function<void(Respond respond)> later;
+    // Hostile answers: a body that repeats without end (no length given) until the client hangs up; a
+    // Content-Length header of this value whatever the body holds.
+    bool endless = false;
+    std::optional<qint64> claimedLength;
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply empty(int status = 200);
@@ -128,6 +132,7 @@ private:
     };
     Reply dispatch(Request &request);
     void writeReply(QTcpSocket *socket, const Reply &reply);
+    static void writeEndless(QTcpSocket *socket, const QByteArray &head, const QByteArray &piece);
     void writeTokenFile();
     void installRoutes();
 
