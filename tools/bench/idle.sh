@@ -60,9 +60,21 @@ forget() { # a stopped pid may be reused by someone else's process: never signal
   for p in "${started[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
   started=("${kept[@]}")
 }
+strays() { # processes our programs started detached (the window starts an engine itself when it finds none): they
+  # carry this run's own data folder in their environment
+  local dir p
+  for dir in /proc/[0-9]*; do
+    p="${dir#/proc/}"
+    [ "$p" != "$$" ] && [ "$p" != "$BASHPID" ] || continue
+    [[ " ${started[*]} " != *" $p "* ]] || continue
+    { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "VANTEL_HOME=$work/home" && echo "$p"
+  done
+  return 0
+}
 cleanup() {
-  local i
+  local i p
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop "${started[$i]}"; done
+  for p in $(strays); do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -148,4 +160,5 @@ for page in $pages; do
   started+=("$pid")
   measure "$page $(name_of "$page")" "$pid"
   stop "$pid"
+  for p in $(strays); do kill "$p" 2>/dev/null || true; done
 done
