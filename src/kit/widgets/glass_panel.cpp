@@ -27,6 +27,8 @@ GlassPanel::GlassPanel(QWidget *child, QMargins insets, QWidget *parent)
     connect(m_liftRun, &kit::Tween::changed, this, [this] {
         relayout();
         updateShadows();
+        if (QWidget *layer = m_shadow->layer())
+            layer->update(); // the shape moves up with the lift
         update();
     });
     connect(m_tintRun, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
