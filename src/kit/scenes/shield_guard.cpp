@@ -291,10 +291,17 @@ public:
         if (std::abs(offset.x() - m_offset.x()) < 0.01 && std::abs(offset.y() - m_offset.y()) < 0.01 &&
             (offset.isNull() == m_offset.isNull()))
             return;
+        const bool moved = offset.isNull() != m_offset.isNull();
         m_offset = offset;
+        if (moved)
+            updateBoundingRect();
         update();
     }
-    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(-8, -8, 8, 8); }
+    // Room for the knock only while the shield is knocked, so its beat repaints no more than the shield itself.
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        return m_offset.isNull() ? rect : rect.adjusted(-8, -8, 8, 8);
+    }
 
 protected:
     void sourceChanged(ChangeFlags flags) override

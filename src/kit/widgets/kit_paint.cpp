@@ -75,33 +75,54 @@ void blurImage(QImage &image, double sigma)
     }
 }
 
-void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
+double blurScale(const QPainter &painter)
 {
-    if (bounds.isEmpty())
-        return;
-    const double margin = std::ceil(sigma * 3);
-    const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Scale of the painter's own transform, so a scaled painter does not blur a tiny image.
-    double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+    return std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+}
+
+Blurred blurredPicture(const QPainter &painter, const QRectF &bounds, double sigma,
+                       const std::function<void(QPainter &)> &draw)
+{
+    Blurred out;
+    if (bounds.isEmpty())
+        return out;
+    const double margin = std::ceil(sigma * 3);
+    out.area = bounds.adjusted(-margin, -margin, margin, margin);
+    out.scale = blurScale(painter);
+    double scale = out.scale;
     // A wide blur loses nothing when it is worked out on fewer pixels and drawn back smoothly.
     if (sigma * scale > 2)
         scale = std::max(0.05, 2 / sigma);
-    QImage image(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(std::max(1, int(std::ceil(out.area.width() * scale))),
+                 std::max(1, int(std::ceil(out.area.height() * scale))), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(scale, scale);
-        p.translate(-area.topLeft());
+        p.translate(-out.area.topLeft());
         draw(p);
     }
     blurImage(image, sigma * scale);
+    out.image = image;
+    return out;
+}
+
+void drawBlurredPicture(QPainter &painter, const Blurred &picture)
+{
+    if (picture.image.isNull())
+        return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(area, image);
+    painter.drawImage(picture.area, picture.image);
     painter.restore();
+}
+
+void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
+{
+    drawBlurredPicture(painter, blurredPicture(painter, bounds, sigma, draw));
 }
 
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius)

@@ -37,6 +37,20 @@ quint64 blurRuns();
 // Draws what `draw` paints (in the painter's logical coordinates, inside `bounds`) blurred with sigma.
 void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw);
 
+// The two halves of drawBlurred, for a caller that keeps the blurred picture and draws it again: the picture made
+// for this painter's transform and pixel density (`scale` says for which), and drawing it.
+struct Blurred
+{
+    QImage image;
+    QRectF area;
+    double scale = 0;
+};
+Blurred blurredPicture(const QPainter &painter, const QRectF &bounds, double sigma,
+                       const std::function<void(QPainter &)> &draw);
+void drawBlurredPicture(QPainter &painter, const Blurred &picture);
+// The scale blurredPicture would work at for this painter.
+double blurScale(const QPainter &painter);
+
 // A soft shadow of a shape: the shape filled with colour, moved by offset and blurred by the blur radius.
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius);
 

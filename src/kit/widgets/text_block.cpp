@@ -61,8 +61,18 @@ qreal TextBlock::lineStep() const
 
 QStringList TextBlock::linesAt(int width) const
 {
-    QStringList out;
     const QString all = text();
+    if (m_lines.width == width && m_lines.maxLines == m_maxLines && m_lines.wrap == m_wrap && m_lines.text == all &&
+        m_lines.font == font())
+        return m_lines.lines;
+    const QStringList out = breakLines(all, width);
+    m_lines = Lines{width, all, font(), m_maxLines, m_wrap, out};
+    return out;
+}
+
+QStringList TextBlock::breakLines(const QString &all, int width) const
+{
+    QStringList out;
     const QFontMetricsF m(font());
     const QStringList paragraphs = all.split(QLatin1Char('\n'));
     for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {

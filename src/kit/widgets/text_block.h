@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QStringList>
+
 #include <QLabel>
 
 namespace vantel {
@@ -34,11 +37,24 @@ protected:
 
 private:
     qreal lineStep() const;
+    QStringList breakLines(const QString &text, int width) const;
     QColor m_color;
     bool m_hasColor = false;
     double m_lineHeight = 0;
     int m_maxLines = 0;
     bool m_wrap = true;
+    // The lines last worked out, for the width, text, font and limits they were worked out for: a repaint of a
+    // still text (under an animation nearby) reuses them.
+    struct Lines
+    {
+        int width = -1;
+        QString text;
+        QFont font;
+        int maxLines = 0;
+        bool wrap = true;
+        QStringList lines;
+    };
+    mutable Lines m_lines;
 };
 
 } // namespace vantel
