@@ -12,8 +12,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMap>
-#include <QPaintEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -61,31 +59,6 @@ private:
     QWidget *m_root;
 };
 
-class PaintTrace : public QObject
-{
-public:
-    PaintTrace() { qApp->installEventFilter(this); startTimer(5000); }
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            auto *pe = static_cast<QPaintEvent *>(event);
-            auto &e = m_counts[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char('/') + watched->objectName()];
-            e.first++;
-            e.second += qint64(pe->rect().width()) * pe->rect().height();
-        }
-        return false;
-    }
-    void timerEvent(QTimerEvent *) override
-    {
-        for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
-            std::fprintf(stderr, "paint %-50s %6lld %10lld\n", qPrintable(it.key()), it->first, it->second);
-        std::fprintf(stderr, "----\n");
-        m_counts.clear();
-    }
-    QMap<QString, QPair<qint64, qint64>> m_counts;
-};
-
 void reportFirstFrame(QWidget *root)
 {
     new FirstFrameProbe(root);
@@ -122,8 +95,6 @@ QCoro::Task<> startUp(host::HostView view)
     shellOptions.files = registry->get<host::FileSelection>();
     auto *root = new VantelAntivirusApp(theme, account, windows, shellOptions, content);
     layout->addWidget(root);
-    if (qEnvironmentVariableIsSet("VANTEL_PAINT_TRACE"))
-        new PaintTrace;
     if (qEnvironmentVariableIsSet("VANTEL_BENCH_FIRST_FRAME"))
         reportFirstFrame(root);
     if (view.window && !view.window->isVisible())
