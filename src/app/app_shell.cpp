@@ -115,12 +115,17 @@ void AppShell::startScan(const QString &kind)
 void AppShell::openCleanup(const QString &focus)
 {
     m_cleanupFocus = focus;
-    showPage(pages::kCleanup);
+    showPage(pages::kCleanup, true); // the clean-up page opens at the new focus
 }
 
-void AppShell::showPage(int index)
+void AppShell::showPage(int index, bool anew)
 {
     const bool changed = index != m_index || !m_page;
+    if (!changed && !anew) {
+        // The page on show stays as it is: what was typed, where it was scrolled to and what it follows.
+        refreshLayout();
+        return;
+    }
     m_index = index;
     if (m_page) {
         m_page->hide();

@@ -62,7 +62,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void showPage(int index);
+    // Makes the page for a new index; the page on show stays when its index is chosen again (unless anew).
+    void showPage(int index, bool anew = false);
     void refreshLayout();
     void placeChildren();
 

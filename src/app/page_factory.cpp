@@ -4,26 +4,19 @@
 #include "features/account/account_page.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/internet/internet_page.h"
+#include "features/performance/performance_page.h"
 #include "features/privacy/privacy_page.h"
 #include "features/quarantine/quarantine_page.h"
 #include "features/recovery/recovery_page.h"
 #include "features/scan/scan_page.h"
 #include "features/settings/settings_page.h"
+#include "features/smarthome/smarthome_page.h"
 #include "features/threats/threats_page.h"
 
 #include <QWidget>
 
 namespace vantel {
-
-namespace {
-// The page area of a screen that this build does not have yet: empty, under its title.
-QWidget *emptyPage(int index)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("emptyPage%1").arg(index));
-    return page;
-}
-} // namespace
 
 QWidget *makePage(int index, const PageContext &context)
 {
@@ -36,16 +29,18 @@ QWidget *makePage(int index, const PageContext &context)
         return new PrivacyPage(context.status);
     case pages::kThreats:
         return new ThreatsPage(context.status);
+    case pages::kInternet:
+        return new InternetSecurityPage(context.status);
     case pages::kQuarantine:
         return new QuarantinePage(context.client);
     case pages::kCleanup:
         return new CleanupPage(context.status, context.cleanupFocus);
+    case pages::kPerformance:
+        return new PerformancePage(context.status, context.openCleanup);
     case pages::kRecovery:
         return new RecoveryPage(context.status, context.files);
-    case pages::kInternet:
     case pages::kSmartHome:
-    case pages::kPerformance:
-        return emptyPage(index);
+        return new smarthome::SmartHomePage(context.status);
     case pages::kAccount:
         return new AccountPage(context.account);
     case pages::kSettings:

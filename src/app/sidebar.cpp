@@ -142,10 +142,11 @@ void NavItem::paintEvent(QPaintEvent *)
 
     int x = 14;
     const int mid = height() / 2;
-    p.setFont(AppTheme::iconFont(20));
+    // The selected item shows the filled glyph, the others the outlined one.
+    const QString &icon = m_selected ? m_destination.filledIcon : m_destination.outlinedIcon;
+    p.setFont(AppTheme::iconFont(20, icon));
     p.setPen(m_selected ? c.accent : text);
-    p.drawText(QRect(x, mid - 12, 24, 24), Qt::AlignCenter,
-               AppTheme::iconGlyph(m_selected ? m_destination.filledIcon : m_destination.outlinedIcon));
+    p.drawText(QRect(x, mid - 12, 24, 24), Qt::AlignCenter, AppTheme::iconGlyph(icon));
     x += 24 + 12;
 
     int right = width() - 12;

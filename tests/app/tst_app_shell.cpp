@@ -13,9 +13,12 @@
 #include "features/account/account_service.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/scan/scan_controller.h"
+#include "features/scan/scan_page.h"
 #include "fake_keychain.h"
 #include "test_support.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +84,7 @@ private slots:
     void startPage_data();
     void startPage();
     void sidebarChoiceClearsTheCleanupFocus();
+    void pressingTheShownPageKeepsIt();
     void threatBadgeFollowsTheStatus();
     void profileCard_data();
     void profileCard();
@@ -144,6 +148,29 @@ void TestAppShell::sidebarChoiceClearsTheCleanupFocus()
     // The profile card opens the account page.
     QTest::mouseClick(s.sidebar()->profileCard(), Qt::LeftButton);
     QCOMPARE(s.shell->pageIndex(), pages::kAccount);
+}
+
+void TestAppShell::pressingTheShownPageKeepsIt()
+{
+    Shell s;
+    s.boot();
+    s.shell->show();
+    QTest::mouseClick(s.sidebar()->item(pages::kScan), Qt::LeftButton);
+    QPointer<QWidget> page = s.shell->page();
+    auto *scan = qobject_cast<ScanPage *>(page.data());
+    QVERIFY(scan);
+    QTest::keyClicks(scan->pathField(), QStringLiteral("/Users/ada/Downloads"));
+    QTest::mouseClick(s.sidebar()->item(pages::kScan), Qt::LeftButton);
+    QCOMPARE(s.shell->page(), page.data());
+    QCOMPARE(scan->pathField()->text(), QStringLiteral("/Users/ada/Downloads"));
+    QVERIFY(scan->isVisible());
+    // Another page is made anew, and so is the page when it is chosen again after it.
+    QTest::mouseClick(s.sidebar()->item(pages::kThreats), Qt::LeftButton);
+    QCOMPARE(s.shell->pageIndex(), pages::kThreats);
+    QTRY_VERIFY(!page);
+    QTest::mouseClick(s.sidebar()->item(pages::kScan), Qt::LeftButton);
+    QVERIFY(s.shell->page() != nullptr);
+    QVERIFY(qobject_cast<ScanPage *>(s.shell->page())->pathField()->text().isEmpty());
 }
 
 void TestAppShell::threatBadgeFollowsTheStatus()

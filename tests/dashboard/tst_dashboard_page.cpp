@@ -113,6 +113,31 @@ class TestDashboardPage : public QObject
     Q_OBJECT
 
 private slots:
+    // A first launch: the engine answers only after the page was made. The startup items and the missing
+    // permissions show within one status poll of the engine answering, not at their own slow polls.
+    void firstLoadsWaitForTheEngine()
+    {
+        Dash d;
+        const quint16 port = d.f.engine->port();
+        d.f.engine->goDown();
+        d.controller.setEngineStarter([]() -> QCoro::Task<bool> { co_return false; });
+        d.controller.setIntervals(60ms, 1h, 1h);
+        d.make();
+        d.page->startupCard()->setPollInterval(1h);
+        testing::await(d.controller.boot());
+        QVERIFY(d.controller.error());
+        QTest::qWait(150);
+        QVERIFY(!d.page->permissions()->rows());
+        QVERIFY(!d.page->startupCard()->present());
+
+        QCOMPARE(d.f.engine->start(port), port);
+        QTRY_VERIFY_WITH_TIMEOUT(d.controller.status(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.page->permissions()->rows().has_value(), 1000);
+        QVERIFY(!d.page->permissions()->shownRows().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(d.page->startupCard()->present(), 1000);
+        QVERIFY(d.page->startupCard()->isVisibleTo(d.page.get()));
+    }
+
     void init() { ToastHost::setTimings(4000, 10); }
 
     // Fix-all sends only what the status shows off, in order, and refreshes the status once.
@@ -476,12 +501,12 @@ private slots:
             return;
         // A grid of the twelve tiles laid out at that width.
         TileGrid grid;
-        TileSpec spec;
-        spec.icon = QStringLiteral("usb");
-        spec.title = QStringLiteral("Tile");
-        spec.text = QStringLiteral("Text");
-        QList<TileSpec> specs(12, spec);
-        grid.setTiles(specs);
+        TileContent about;
+        about.icon = QStringLiteral("usb");
+        about.title = QStringLiteral("Tile");
+        about.text = QStringLiteral("Text");
+        QList<TileContent> contents(12, about);
+        grid.setTiles(contents);
         grid.resize(width, grid.heightForWidth(width));
         grid.show();
         QCOMPARE(grid.columns(), columns);

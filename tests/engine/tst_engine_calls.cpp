@@ -543,7 +543,7 @@ void EngineCallsTest::queryValuesArriveWhole()
     QVERIFY(!found.isEmpty());
     QVERIFY(
         found.first().toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1Char('/') + id));
-    QCOMPARE(await(f.client->homeDevices(QStringLiteral("net-home"))).value(QStringLiteral("stored")),
+    QCOMPARE(await(f.client->homeDevices(QStringLiteral("net-parents"))).value(QStringLiteral("stored")),
              QJsonValue(true));
 }
 

@@ -10,6 +10,7 @@
 #include "features/scan/recent_scans.h"
 #include "features/scan/scan_controller.h"
 #include "features/scan/scan_page.h"
+#include "kit/page/card_kit.h"
 #include "features/scan/scan_progress_panel.h"
 #include "features/scan/scan_widgets.h"
 #include "test_support.h"
@@ -240,7 +241,7 @@ void TestScanPage::ejectReportsAndReloads()
     EjectButton *eject = x.page->driveTiles().first()->ejectButton();
     eject->button()->click();
     QVERIFY(eject->busy());
-    QCOMPARE(eject->button()->label(), QStringLiteral("Ejecting…"));
+    QCOMPARE(eject->button()->shownLabel(), QStringLiteral("Ejecting…"));
     QTRY_COMPARE(x.page->driveTiles().size(), 1);
     QCOMPARE(x.page->driveTiles().first()->title(), QStringLiteral("Backup"));
     ToastCard *toast = ToastHost::of(x.page.get())->current();
@@ -437,7 +438,7 @@ void TestScanPage::progressTexts()
     QCOMPARE(panel.newScanButton()->isHidden(), r.running());
     if (r.running()) {
         panel.setScan(r, [] {}, nullptr, true); // a cancel request is outstanding
-        QCOMPARE(panel.stopButton()->label(), QStringLiteral("Stopping…"));
+        QCOMPARE(panel.stopButton()->shownLabel(), QStringLiteral("Stopping…"));
         QVERIFY(panel.stopButton()->busy());
     }
 

@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -99,6 +101,40 @@ private slots:
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
         QCOMPARE(QFontInfo(AppTheme::brand(20, 700)).family(), QStringLiteral("Sora"));
         QCOMPARE(QFontInfo(AppTheme::iconFont(20)).family(), QStringLiteral("Material Icons"));
+    }
+
+    // The outlined and rounded styles are fonts of their own: their glyphs differ from the filled ones.
+    void iconStyles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("filled") << "shield" << "Material Icons";
+        QTest::newRow("outlined") << "shield_outlined" << "Material Icons Outlined";
+        QTest::newRow("rounded") << "shield_rounded" << "Material Icons Round";
+    }
+    void iconStyles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QVERIFY(AppTheme::loadFonts());
+        QCOMPARE(QFontInfo(AppTheme::iconFont(20, name)).family(), family);
+        const auto draw = [](const QString &icon) {
+            QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setFont(AppTheme::iconFont(24, icon));
+            p.setPen(Qt::black);
+            p.drawText(image.rect(), Qt::AlignCenter, AppTheme::iconGlyph(icon));
+            return image;
+        };
+        const QImage shown = draw(name);
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                inked += qAlpha(shown.pixel(x, y)) > 0;
+        QVERIFY(inked > 40); // a glyph, not an empty box or nothing
+        if (name != QLatin1String("shield"))
+            QVERIFY(shown != draw(QStringLiteral("shield")));
     }
 
     void iconGlyphs_data()

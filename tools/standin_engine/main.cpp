@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
 
     const QString dataDir = vantel::EngineClient::ensureDataDir();
     standin::Engine engine(dataDir);
+    engine.setSlowAnswers(true);
     const quint16 port = engine.start(static_cast<quint16>(parser.value(portOption).toUInt()));
     if (port == 0) {
         std::fprintf(stderr, "vantelw: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(portOption)));

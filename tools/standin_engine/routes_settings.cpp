@@ -59,7 +59,8 @@ std::shared_ptr<SettingsState> fixture()
                               {QStringLiteral("remote_access_alarm"), true},
                               {QStringLiteral("camera_mic_alerts"), true},
                               {QStringLiteral("alert_level"), QStringLiteral("warnings")},
-                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")}};
+                              {QStringLiteral("taskbar_pet"), QStringLiteral("working")},
+                              {QStringLiteral("home_monitor"), true}};
     s->rules << QJsonObject{{QStringLiteral("type"), QStringLiteral("path")},
                             {QStringLiteral("value"), QStringLiteral("/Users/sam/Projects/malware-samples")},
                             {QStringLiteral("scope"), QStringLiteral("all")}}
@@ -84,6 +85,7 @@ std::shared_ptr<SettingsState> fixture()
 void mirror(Engine &engine, const SettingsState &s)
 {
     engine.status().insert(QStringLiteral("usb_autoscan"), s.settings.value(QStringLiteral("usb_autoscan")));
+    engine.status().insert(QStringLiteral("quiet_mode"), s.settings.value(QStringLiteral("quiet_mode")));
     setStatusPart(engine, QStringLiteral("web"), QStringLiteral("enabled"),
                   s.settings.value(QStringLiteral("web_protection")));
 }

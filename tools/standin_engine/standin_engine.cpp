@@ -1,5 +1,6 @@
 #include "standin_engine.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -224,10 +225,12 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
         writeReply(socket, Reply::error(401, QStringLiteral("Unauthorized")));
         return true;
     }
-    m_log.append({request.verb, request.rawPath, request.rawQuery, request.headers, request.body});
+    m_log.append({request.verb, request.rawPath, request.rawQuery, request.headers, request.body,
+                  QDateTime::currentMSecsSinceEpoch()});
 
     // A hook for this route, or for every route.
     int delay = 0;
+    bool hooked = false;
     std::optional<Reply> forced;
     for (auto &h : m_hooks) {
         const bool hit = (h.first.first == request.verb || h.first.first == "*") &&
@@ -238,9 +241,12 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
             --h.second.times;
         delay = h.second.delayMs;
         forced = h.second.reply;
+        hooked = true;
         break;
     }
     const Reply reply = forced ? *forced : dispatch(request);
+    if (!hooked)
+        delay = reply.delayMs;
     if (delay <= 0) {
         writeReply(socket, reply);
     } else {
@@ -287,8 +293,10 @@ void Engine::installRoutes()
     installProtectionRoutes(*this);
     installCareRoutes(*this);
     installCleanupRoutes(*this);
+    installPerformanceRoutes(*this);
     installRecoveryRoutes(*this);
-    installNetworkRoutes(*this);
+    installHomeRoutes(*this);
+    installInternetRoutes(*this);
     installPrivacyRoutes(*this);
     installSettingsRoutes(*this);
 

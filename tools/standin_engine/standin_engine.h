@@ -40,6 +40,7 @@ struct Reply
     QByteArray body;
     bool dropConnection = false;  // close the socket without answering
     bool rawBytes = false;        // write the body alone, no HTTP framing
+    int delayMs = 0;              // how long the route takes to answer (a hook's delay replaces it)
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply empty(int status = 200);
@@ -61,6 +62,7 @@ struct LoggedRequest
     QString rawQuery;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    qint64 atMs = 0; // when it arrived, milliseconds since the epoch
     QByteArray header(const QByteArray &name) const;
 };
 
@@ -101,6 +103,10 @@ public:
     void setPace(int tickMs);
     int pace() const { return m_paceMs; }
     void step(int ticks = 1);
+    // Answers that take the engine seconds in real life (switching DNS) take them here too: on in the program,
+    // off by default so that tests wait only where they ask for it (with a hook's delay).
+    void setSlowAnswers(bool slow) { m_slowAnswers = slow; }
+    bool slowAnswers() const { return m_slowAnswers; }
     // Areas register what a tick advances.
     void onTick(std::function<void()> advance) { m_tickers.append(std::move(advance)); }
 
@@ -131,6 +137,7 @@ private:
     QJsonObject m_status;
     QTimer *m_paceTimer = nullptr;
     int m_paceMs = 250;
+    bool m_slowAnswers = false;
     QList<std::function<void()>> m_tickers;
 };
 
@@ -140,9 +147,11 @@ void installScanRoutes(Engine &engine);
 void installProtectionRoutes(Engine &engine);
 void installCareRoutes(Engine &engine);
 void installCleanupRoutes(Engine &engine);
+void installPerformanceRoutes(Engine &engine);
 void installRecoveryRoutes(Engine &engine);
-void installNetworkRoutes(Engine &engine);
+void installInternetRoutes(Engine &engine);
 void installPrivacyRoutes(Engine &engine);
 void installSettingsRoutes(Engine &engine);
+void installHomeRoutes(Engine &engine);
 
 } // namespace standin

@@ -75,15 +75,6 @@ public:
     DialogCard(QWidget *header, QList<QWidget *> sections)
     {
         setObjectName(QStringLiteral("dialogCard"));
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        m_scroll = new QScrollArea;
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setAutoFillBackground(false);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        outer->addWidget(m_scroll);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
@@ -107,17 +98,8 @@ public:
         for (QWidget *section : sections)
             body->addWidget(section);
         column->addLayout(body);
-        m_scroll->setWidget(content);
+        setScrollingContent(content);
     }
-    QSize sizeHint() const override
-    {
-        QWidget *content = m_scroll->widget();
-        return {kCardWidth, content->heightForWidth(kCardWidth) > 0 ? content->heightForWidth(kCardWidth)
-                                                                     : content->sizeHint().height()};
-    }
-
-private:
-    QScrollArea *m_scroll;
 };
 
 // A labelled tile: the icon in the accent colour, the label in small spaced capitals and the value on one line.

@@ -98,16 +98,7 @@ QString trimmedEmail(FormField *field)
 QWidget *dialogCard(QWidget *content, std::function<void()> close)
 {
     auto *card = new cards::DialogSurface;
-    auto *stack = new QVBoxLayout(card);
-    stack->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    stack->addWidget(scroll);
+    card->setScrollingContent(content);
     auto *closeButton = new ActionButton(QString(), QStringLiteral("close"), ActionButton::Style::Text, std::move(close), card);
     closeButton->setObjectName(QStringLiteral("dialogClose"));
     closeButton->setToolTip(QStringLiteral("Close"));
@@ -685,9 +676,7 @@ cards::BarrierDialog *openDeleteAccount(QWidget *context, AccountService *servic
 {
     auto *form = new DeleteAccountForm(service);
     auto *card = new cards::DialogSurface;
-    auto *stack = new QVBoxLayout(card);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(form);
+    card->setScrollingContent(form);
     auto *dialog = new cards::BarrierDialog(context, card, 440);
     dialog->setObjectName(QStringLiteral("deleteAccountDialog"));
     dialog->setWindowTitle(QStringLiteral("Delete your account?"));

@@ -3,6 +3,7 @@
 #include "core/engine/status_controller.h"
 #include "features/cleanup/file_finder_card.h"
 #include "features/cleanup/uninstaller_card.h"
+#include "kit/page/page_metrics.h"
 #include "kit/page/card_kit.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/kit_paint.h"
@@ -22,7 +23,6 @@
 namespace vantel {
 
 namespace {
-constexpr int kStripHeight = 64; // the mascot strip over the page's foot
 constexpr int kSide = 24;
 
 // A slim scroll bar that sits quietly on the page background.
@@ -60,7 +60,7 @@ CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> fo
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kSide, 0, kSide, kSide + kStripHeight);
+    column->setContentsMargins(kSide, 0, kSide, kSide + kMascotStripHeight);
     column->setSpacing(0);
     auto *intro =
         new cards::Text(QStringLiteral("Find what is quietly filling your drive, and clear it safely."), 14,

@@ -356,8 +356,11 @@ UninstallerCard::UninstallerCard(EngineClient *client, QWidget *parent)
 
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, [this] {
-        if (!m_programs)
-            runInBackground(load(), QStringLiteral("uninstaller"));
+        // The retry waits while the page is hidden.
+        cards::whenShown(this, [this] {
+            if (!m_programs)
+                runInBackground(load(), QStringLiteral("uninstaller"));
+        });
     });
     connect(m_runner, &ActionRunner::changed, this, [this] { syncBusy(); });
     rebuild();
@@ -534,7 +537,8 @@ void UninstallerCard::rebuildBloat()
         const QString package = textOf(app, "package");
         auto *chip = new QCheckBox;
         chip->setObjectName(QStringLiteral("bloatChip"));
-        chip->setText(textOf(app, "name"));
+        // An ampersand in the name is text, not a keyboard shortcut.
+        chip->setText(textOf(app, "name").replace(QLatin1Char('&'), QStringLiteral("&&")));
         chip->setChecked(m_packages.contains(package));
         chip->setCursor(Qt::PointingHandCursor);
         styleChip(chip);

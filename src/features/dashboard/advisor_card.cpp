@@ -4,6 +4,7 @@
 #include "core/engine/status_controller.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/glass_panel.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
@@ -53,7 +54,12 @@ AdvisorCard::AdvisorCard(StatusController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_client(controller ? controller->client() : nullptr),
       m_retry(new QTimer(this))
 {
+    m_runner = new cards::ActionRunner(this, controller);
     setObjectName(QStringLiteral("advisorCard"));
+    connect(m_runner, &cards::ActionRunner::changed, this, [this] {
+        m_fixing = m_runner->running();
+        syncFixing();
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -158,41 +164,41 @@ QCoro::Task<> AdvisorCard::load()
 QCoro::Task<> AdvisorCard::fix(QJsonObject check)
 {
     const QString key = textIn(check, "key");
-    if (!m_client || m_fixing.contains(key))
+    if (!m_client)
         co_return;
     QPointer<AdvisorCard> self(this);
     QPointer<EngineClient> client = m_client;
-    const cards::ToastTarget toast(this);
-    m_fixing.insert(key);
-    syncFixing();
-    bool fixed = false;
-    try {
-        const QJsonObject answer = co_await client->fixAdvisor(key);
-        QString message;
-        if (answer.value(QStringLiteral("restart")) == QJsonValue(true))
-            message = QStringLiteral("Done. Restart your Mac to finish.");
-        else if (check.value(QStringLiteral("admin")) == QJsonValue(true))
-            message = QStringLiteral("Done once you said yes to macOS.");
-        else if (check.value(QStringLiteral("fix")) == QJsonValue(QStringLiteral("Open settings")))
-            message =
-                QStringLiteral("System Settings is open on the right page. Come back when you're done.");
-        else
-            message = QStringLiteral("Done.");
-        toast.success(message, QStringLiteral("Fixed"));
-        fixed = true;
-    } catch (const EngineException &e) {
-        toast.error(e.message());
-    }
-    if (fixed) {
+    cards::ActionOptions options;
+    options.key = key;
+    options.exclusive = false;
+    options.doneTitle = QStringLiteral("Fixed");
+    options.busyThroughReload = true; // the spinner stays until the list shows the fix
+    options.reloadAfterFailure = false;
+    options.reload = [self, settle = m_fixSettle]() -> QCoro::Task<> {
         // The system takes a moment to report the new setting.
-        co_await QCoro::sleepFor(self ? self->m_fixSettle : kFixSettle);
+        co_await QCoro::sleepFor(settle);
         if (self)
             co_await self->load();
-    }
-    if (!self)
-        co_return;
-    m_fixing.remove(key);
-    syncFixing();
+    };
+    cards::ActionRunner::ActionWithOutcome action =
+        [client, key, check]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+            const auto doneWith = [](QString text) {
+                cards::ActionRunner::Outcome outcome;
+                outcome.doneText = std::move(text);
+                return outcome;
+            };
+            const QJsonObject answer = co_await client->fixAdvisor(key);
+            if (answer.value(QStringLiteral("restart")) == QJsonValue(true))
+                co_return doneWith(QStringLiteral("Done. Restart your Mac to finish."));
+            if (check.value(QStringLiteral("admin")) == QJsonValue(true))
+                co_return doneWith(QStringLiteral("Done once you said yes to macOS."));
+            if (check.value(QStringLiteral("fix")) == QJsonValue(QStringLiteral("Open settings")))
+                co_return doneWith(
+                    QStringLiteral("System Settings is open on the right page. Come back when you're done."));
+            co_return doneWith(QStringLiteral("Done."));
+        };
+    QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 void AdvisorCard::setShowFine(bool show)

@@ -27,6 +27,7 @@ class StatusController;
 
 namespace cards {
 class ActionButton;
+class ActionRunner;
 class IconTile;
 class Text;
 enum class Ink;
@@ -82,7 +83,8 @@ private:
     QPointer<StatusController> m_controller;
     QPointer<EngineClient> m_client;
     std::optional<QJsonObject> m_answer;
-    QSet<QString> m_fixing;
+    cards::ActionRunner *m_runner = nullptr;
+    QSet<QString> m_fixing; // the keys whose fix runs
     bool m_showFine = false;
     QTimer *m_retry;
     Ms m_retryInterval = kRetryInterval;

@@ -4,6 +4,7 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/engine/protection_state.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/permissions_panel.h"
@@ -67,7 +68,7 @@ DashboardPage::DashboardPage(StatusController *controller, std::function<void(co
     content->setObjectName(QStringLiteral("dashboardList"));
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(24, 0, 24, 24 + kStripHeight);
+    m_column->setContentsMargins(24, 0, 24, 24 + kMascotStripHeight);
     m_column->setSpacing(0);
 
     EngineClient *client = engine();
@@ -75,6 +76,7 @@ DashboardPage::DashboardPage(StatusController *controller, std::function<void(co
     // 1. Missing permissions (nothing when all are granted) and 2. new startup items (nothing when none).
     m_permissions = new PermissionsPanel(
         client, QSet<QString>{QStringLiteral("notifications"), QStringLiteral("full_disk")}, true, {}, content);
+    m_permissions->setStatusController(controller);
     m_column->addWidget(m_permissions);
     m_startup = new StartupCard(controller, content);
     m_column->addWidget(m_startup);

@@ -83,9 +83,6 @@ public:
     bool showsAlerts() const;
     bool showsStatusBlocks() const;
 
-    // The mascot strip lies over the bottom of the page area; the list ends above it.
-    static constexpr int kStripHeight = 64;
-
 public slots:
     // Brings every block up to date with the controller and the runner.
     void rebuild();

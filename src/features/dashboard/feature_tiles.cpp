@@ -29,14 +29,14 @@ using dashboard::sizeText;
 
 // ---- The twelve tiles ----
 
-QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const QDateTime &now)
+QList<TileContent> featureTiles(const EngineStatus &s, const TileActions &a, const QDateTime &now)
 {
     // Switches act through the runner and are disabled while it runs.
     auto guarded = [&a](const std::function<void(bool)> &f) { return a.busy ? std::function<void(bool)>() : f; };
     auto guardedPress = [&a](const std::function<void()> &f) { return a.busy ? std::function<void()>() : f; };
-    QList<TileSpec> tiles;
+    QList<TileContent> tiles;
 
-    TileSpec realtime;
+    TileContent realtime;
     realtime.icon = QStringLiteral("shield_moon_outlined");
     realtime.title = QStringLiteral("Real-time protection");
     realtime.text = s.realtimeRunning()
@@ -46,7 +46,7 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
     realtime.onChanged = guarded(a.setRealtime);
     tiles << realtime;
 
-    TileSpec shield;
+    TileContent shield;
     shield.icon = QStringLiteral("lock_person_outlined");
     shield.title = QStringLiteral("Ransomware shield");
     if (s.shieldRunning()) {
@@ -60,7 +60,7 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
     shield.onChanged = guarded(a.setShield);
     tiles << shield;
 
-    TileSpec rollback;
+    TileContent rollback;
     rollback.icon = QStringLiteral("restore_page_outlined");
     rollback.title = QStringLiteral("Ransomware rollback");
     rollback.text = s.rollbackRunning() ? QStringLiteral("%1 files kept safe (%2)")
@@ -72,7 +72,7 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
                                      guardedPress(a.restoreFiles), false};
     tiles << rollback;
 
-    TileSpec usb;
+    TileContent usb;
     usb.icon = QStringLiteral("usb");
     usb.title = QStringLiteral("USB auto-scan");
     usb.text = s.usbAutoscan() ? QStringLiteral("Drives are scanned when plugged in") : QStringLiteral("Off");
@@ -80,7 +80,7 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
     usb.onChanged = guarded(a.setUsbAutoscan);
     tiles << usb;
 
-    TileSpec database;
+    TileContent database;
     database.icon = QStringLiteral("storage_outlined");
     database.title = QStringLiteral("Virus database");
     database.text = QStringLiteral("%1 rules, %2 signatures").arg(grouped(s.yaraRules()), grouped(s.signatures()));
@@ -91,7 +91,7 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
         database.button = TileButton{QStringLiteral("Update now"), QStringLiteral("sync"), guardedPress(a.update), false};
     tiles << database;
 
-    TileSpec schedule;
+    TileContent schedule;
     schedule.icon = QStringLiteral("event_repeat");
     schedule.title = QStringLiteral("Scheduled scan");
     schedule.text = s.nextScan() ? QStringLiteral("Next quick scan ") + shortTime(*s.nextScan(), now)
@@ -99,14 +99,14 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
     schedule.button = TileButton{QStringLiteral("Full scan"), QStringLiteral("travel_explore"), a.fullScan, false};
     tiles << schedule;
 
-    TileSpec quarantine;
+    TileContent quarantine;
     quarantine.icon = QStringLiteral("inventory_2_outlined");
     quarantine.title = QStringLiteral("Quarantine");
     quarantine.text = s.quarantineCount() != 0 ? QStringLiteral("%1 threats isolated").arg(s.quarantineCount())
                                                : QStringLiteral("No threats isolated");
     tiles << quarantine;
 
-    TileSpec web;
+    TileContent web;
     web.icon = QStringLiteral("public");
     web.title = QStringLiteral("Web protection");
     const bool extension = s.web().extensionActive(now);
@@ -121,21 +121,21 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
     web.button = TileButton{QStringLiteral("Internet Security"), QString(), a.openInternet, false};
     tiles << web;
 
-    TileSpec wifi;
+    TileContent wifi;
     wifi.icon = QStringLiteral("wifi_password");
     wifi.title = QStringLiteral("Wi-Fi & firewall");
     wifi.text = QStringLiteral("Check your network, firewall and which apps are online");
     wifi.button = TileButton{QStringLiteral("Check"), QString(), a.openInternet, false};
     tiles << wifi;
 
-    TileSpec password;
+    TileContent password;
     password.icon = QStringLiteral("password");
     password.title = QStringLiteral("Password breach check");
     password.text = QStringLiteral("Find out if your passwords were leaked");
     password.button = TileButton{QStringLiteral("Check"), QString(), a.openInternet, false};
     tiles << password;
 
-    TileSpec privacy;
+    TileContent privacy;
     privacy.icon = QStringLiteral("privacy_tip_outlined");
     privacy.title = QStringLiteral("Privacy guard");
     privacy.text = s.remoteSession() ? QStringLiteral("Someone is controlling this Mac remotely")
@@ -146,7 +146,7 @@ QList<TileSpec> featureTiles(const EngineStatus &s, const TileActions &a, const 
                                 open ? std::function<void()>([open] { open(3); }) : std::function<void()>(), false};
     tiles << privacy;
 
-    TileSpec home;
+    TileContent home;
     home.icon = QStringLiteral("home_outlined");
     home.title = QStringLiteral("Smart Home");
     if (s.homeAsk())
@@ -268,7 +268,7 @@ private:
 
 // ---- FeatureTile ----
 
-FeatureTile::FeatureTile(const TileSpec &spec, QWidget *parent) : GlassPanel(nullptr, QMargins(18, 18, 18, 16), parent)
+FeatureTile::FeatureTile(const TileContent &about, QWidget *parent) : GlassPanel(nullptr, QMargins(18, 18, 18, 16), parent)
 {
     setLift(true);
     auto *content = new QWidget;
@@ -279,7 +279,7 @@ FeatureTile::FeatureTile(const TileSpec &spec, QWidget *parent) : GlassPanel(nul
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    m_icon = new TileIcon(spec.icon, content);
+    m_icon = new TileIcon(about.icon, content);
     m_switch = new VantelSwitch(false, {}, content);
     top->addWidget(m_icon, 0, Qt::AlignTop);
     top->addStretch(1);
@@ -314,33 +314,33 @@ FeatureTile::FeatureTile(const TileSpec &spec, QWidget *parent) : GlassPanel(nul
     column->addWidget(m_buttonRow);
 
     setChild(content);
-    setSpec(spec);
+    setContent(about);
 }
 
 FeatureTile::~FeatureTile() = default;
 
 bool FeatureTile::warning() const
 {
-    return (m_spec.value && !*m_spec.value) || m_spec.warn;
+    return (m_content.value && !*m_content.value) || m_content.warn;
 }
 
-void FeatureTile::setSpec(const TileSpec &spec)
+void FeatureTile::setContent(const TileContent &about)
 {
-    m_spec = spec;
-    m_icon->setIcon(spec.icon);
-    m_title->setText(spec.title);
-    m_text->setText(spec.text);
-    m_text->setToolTip(cards::plainTip(spec.text));
-    setAccessibleName(spec.title);
+    m_content = about;
+    m_icon->setIcon(about.icon);
+    m_title->setText(about.title);
+    m_text->setText(about.text);
+    m_text->setToolTip(cards::plainTip(about.text));
+    setAccessibleName(about.title);
 
-    m_switch->setVisible(spec.value.has_value());
-    m_switch->setValue(spec.value.value_or(false));
-    m_switch->setOnChanged(spec.onChanged);
-    m_switch->setAccessibleName(spec.title);
+    m_switch->setVisible(about.value.has_value());
+    m_switch->setValue(about.value.value_or(false));
+    m_switch->setOnChanged(about.onChanged);
+    m_switch->setAccessibleName(about.title);
 
-    m_buttonRow->setVisible(spec.button.has_value());
-    if (spec.button) {
-        const TileButton &b = *spec.button;
+    m_buttonRow->setVisible(about.button.has_value());
+    if (about.button) {
+        const TileButton &b = *about.button;
         m_spinner->setVisible(b.spinning);
         m_button->setLabel(b.label);
         m_button->setIconName(b.icon);
@@ -388,14 +388,14 @@ int TileGrid::columnsFor(int width, int count)
     return columns;
 }
 
-void TileGrid::setTiles(const QList<TileSpec> &specs)
+void TileGrid::setTiles(const QList<TileContent> &contents)
 {
-    if (specs.size() != m_tiles.size()) {
+    if (contents.size() != m_tiles.size()) {
         qDeleteAll(m_fades);
         m_fades.clear();
         m_tiles.clear();
-        for (qsizetype i = 0; i < specs.size(); ++i) {
-            auto *tile = new FeatureTile(specs.at(i));
+        for (qsizetype i = 0; i < contents.size(); ++i) {
+            auto *tile = new FeatureTile(contents.at(i));
             auto *fade = new EntranceFade(tile, 140 + 45 * int(i), this);
             fade->show();
             m_tiles << tile;
@@ -411,8 +411,8 @@ void TileGrid::setTiles(const QList<TileSpec> &specs)
             }
         }
     } else {
-        for (qsizetype i = 0; i < specs.size(); ++i)
-            m_tiles.at(i)->setSpec(specs.at(i));
+        for (qsizetype i = 0; i < contents.size(); ++i)
+            m_tiles.at(i)->setContent(contents.at(i));
     }
     updateGeometry();
     arrange(width(), true);

@@ -38,7 +38,7 @@ struct TileButton
 };
 
 // One tile's description.
-struct TileSpec
+struct TileContent
 {
     QString icon;
     QString title;
@@ -66,7 +66,7 @@ struct TileActions
 };
 
 // The twelve tile descriptions of a status, in their order.
-QList<TileSpec> featureTiles(const EngineStatus &status, const TileActions &actions,
+QList<TileContent> featureTiles(const EngineStatus &status, const TileActions &actions,
                              const QDateTime &now = QDateTime::currentDateTime());
 
 // The sync icon that turns once every 1100 ms while it is shown.
@@ -92,11 +92,11 @@ class FeatureTile : public GlassPanel
 {
     Q_OBJECT
 public:
-    explicit FeatureTile(const TileSpec &spec, QWidget *parent = nullptr);
+    explicit FeatureTile(const TileContent &about, QWidget *parent = nullptr);
     ~FeatureTile() override;
 
-    void setSpec(const TileSpec &spec);
-    const TileSpec &spec() const { return m_spec; }
+    void setContent(const TileContent &about);
+    const TileContent &content() const { return m_content; }
 
     // The tile colour's role: warning when switched off or needing attention, else success.
     bool warning() const;
@@ -114,7 +114,7 @@ protected:
 private:
     void restyle();
 
-    TileSpec m_spec;
+    TileContent m_content;
     class TileIcon *m_icon;
     QLabel *m_title;
     TextBlock *m_text;
@@ -133,7 +133,7 @@ public:
     explicit TileGrid(QWidget *parent = nullptr);
 
     // Updates the tiles in place (made at the first call, or when the count changes).
-    void setTiles(const QList<TileSpec> &specs);
+    void setTiles(const QList<TileContent> &contents);
     const QList<FeatureTile *> &tiles() const { return m_tiles; }
     int columns() const { return m_columns; }
 

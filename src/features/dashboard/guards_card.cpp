@@ -7,6 +7,7 @@
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/glass_panel.h"
 #include "kit/widgets/vantel_switch.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QBoxLayout>
@@ -173,6 +174,12 @@ GuardsCard::GuardsCard(StatusController *controller, QWidget *parent)
             runInBackground(pollGuards(), QStringLiteral("behaviour protection"));
       }))
 {
+    m_runner = new cards::ActionRunner(this, controller);
+    // One action at a time: the marker of the one that runs.
+    connect(m_runner, &cards::ActionRunner::changed, this, [this] {
+        m_busy = m_runner->busy() ? std::optional<QString>(*m_runner->running().cbegin()) : std::nullopt;
+        syncBusy();
+    });
     setObjectName(QStringLiteral("guardsCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -565,34 +572,20 @@ void GuardsCard::syncBusy()
 
 QCoro::Task<> GuardsCard::run(QString marker, std::function<QCoro::Task<>()> job, QString message)
 {
-    if (m_busy)
-        co_return;
     QPointer<GuardsCard> self(this);
-    QPointer<StatusController> controller = m_controller;
-    const cards::ToastTarget toast(this);
-    m_busy = marker;
-    syncBusy();
-    std::exception_ptr other;
-    try {
-        co_await job();
-        if (!message.isEmpty())
-            toast.success(message);
-    } catch (const EngineException &e) {
-        toast.error(e.message());
-    } catch (...) {
-        other = std::current_exception();
-    }
-    if (self)
-        co_await self->load();
-    if (self) {
-        m_busy.reset();
-        syncBusy();
-    }
+    cards::ActionOptions options;
+    options.key = marker;
+    options.doneText = message;
+    // The marker stays until the card shows the new state.
+    options.busyThroughReload = true;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
     // The guards' switches and decisions change what the status reports.
-    if (controller)
-        runInBackground(controller->refresh(), QStringLiteral("behaviour protection"));
-    if (other)
-        std::rethrow_exception(other);
+    options.refreshStatus = true;
+    QCoro::Task<bool> task = m_runner->run(std::move(job), std::move(options));
+    co_await std::move(task);
 }
 
 namespace {

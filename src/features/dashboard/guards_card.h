@@ -29,6 +29,7 @@ class StatusController;
 class VantelSwitch;
 
 namespace cards {
+class ActionRunner;
 class ShownPoll;
 class ActionButton;
 class Text;
@@ -110,6 +111,7 @@ private:
     std::optional<QJsonObject> m_guards;
     std::optional<QJsonObject> m_settings;
     std::optional<QString> m_busy;
+    cards::ActionRunner *m_runner = nullptr;
     cards::ShownPoll *m_poll;
     bool m_polling = false;
     quint64 m_issued = 0;

@@ -8,6 +8,7 @@
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/glass_panel.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
@@ -81,6 +82,12 @@ ShieldAlertCard::ShieldAlertCard(StatusController *controller, std::function<voi
     : QWidget(parent), m_controller(controller), m_client(controller ? controller->client() : nullptr),
       m_onScan(std::move(onScan))
 {
+    m_runner = new cards::ActionRunner(this, controller);
+    // One action at a time: the marker of the one that runs.
+    connect(m_runner, &cards::ActionRunner::changed, this, [this] {
+        m_busy = m_runner->busy() ? std::optional<QString>(*m_runner->running().cbegin()) : std::nullopt;
+        syncButtons();
+    });
     setObjectName(QStringLiteral("shieldAlertCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -507,30 +514,19 @@ void ShieldAlertCard::syncButtons()
 
 QCoro::Task<> ShieldAlertCard::act(QString marker, std::function<QCoro::Task<>()> action, QString message)
 {
-    if (m_busy)
-        co_return;
-    QPointer<ShieldAlertCard> self(this);
     QPointer<StatusController> controller = m_controller;
-    const cards::ToastTarget toast(this);
-    m_busy = marker;
-    syncButtons();
-    std::exception_ptr other;
-    try {
-        co_await action();
-        toast.success(message);
+    cards::ActionOptions options;
+    options.key = marker;
+    options.doneText = message;
+    // The card shows what the status reports: its reload is the status refresh, after a success only.
+    options.busyThroughReload = true;
+    options.reloadAfterFailure = false;
+    options.reload = [controller]() -> QCoro::Task<> {
         if (controller)
             co_await controller->refresh();
-    } catch (const EngineException &e) {
-        toast.error(e.message());
-    } catch (...) {
-        other = std::current_exception();
-    }
-    if (self) {
-        m_busy.reset();
-        syncButtons();
-    }
-    if (other)
-        std::rethrow_exception(other);
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 namespace {

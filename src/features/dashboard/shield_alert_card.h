@@ -26,6 +26,7 @@ class GlassPanel;
 class StatusController;
 
 namespace cards {
+class ActionRunner;
 class ActionButton;
 class Glyph;
 class Text;
@@ -106,6 +107,7 @@ private:
     qsizetype m_countedFor = -1;
     std::optional<qint64> m_restorable;
     std::optional<QString> m_busy;
+    cards::ActionRunner *m_runner = nullptr;
     QSet<QString> m_open;
     quint64 m_issued = 0;
     quint64 m_applied = 0;

@@ -2,8 +2,10 @@
 
 #include "core/crash_log.h"
 #include "core/engine/status_controller.h"
+#include "kit/page/first_load.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/glass_panel.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
@@ -65,8 +67,14 @@ StartupCard::StartupCard(StatusController *controller, QWidget *parent)
         // A tick while the last request is still out is skipped.
         if (m_loading == 0)
             reload();
-      }))
+      })),
+      m_firstLoad(new cards::FirstLoad(this, controller, [this] { reload(); }))
 {
+    m_runner = new cards::ActionRunner(this, controller);
+    connect(m_runner, &cards::ActionRunner::changed, this, [this] {
+        m_deciding = m_runner->running();
+        syncDeciding();
+    });
     setObjectName(QStringLiteral("startupCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -150,9 +158,15 @@ QCoro::Task<> StartupCard::load()
     }
     if (!self)
         co_return;
-    if (!ok || ticket < m_applied)
+    if (!ok) {
+        if (m_applied == 0)
+            m_firstLoad->failed(); // the engine may not be up yet
+        co_return;
+    }
+    if (ticket < m_applied)
         co_return;
     m_applied = ticket;
+    m_firstLoad->loaded();
     apply(std::move(recent));
     emit loaded();
 }
@@ -160,30 +174,30 @@ QCoro::Task<> StartupCard::load()
 QCoro::Task<> StartupCard::decide(QJsonObject item, bool remove)
 {
     const QString id = idOf(item);
-    if (!m_client || m_deciding.contains(id))
+    if (!m_client)
         co_return;
     QPointer<StartupCard> self(this);
     QPointer<EngineClient> client = m_client;
-    const cards::ToastTarget toast(this);
-    m_deciding.insert(id);
-    syncDeciding();
-    try {
-        if (remove) {
-            co_await client->removeStartupItem(id);
-            toast.success(textIn(item, "name") + QStringLiteral(" won't start with your ") + platformWord() +
-                          QStringLiteral(" any more. Its entry is in Quarantine if you need it back."));
-        } else {
-            co_await client->keepStartupItem(id);
-        }
+    cards::ActionOptions options;
+    options.key = id;
+    options.exclusive = false;
+    options.busyThroughReload = true; // the row stays marked until the list no longer holds it
+    if (remove)
+        options.doneText = textIn(item, "name") + QStringLiteral(" won't start with your ") + platformWord() +
+                           QStringLiteral(" any more. Its entry is in Quarantine if you need it back.");
+    options.reloadAfterFailure = false; // a refused decision leaves the list as it is
+    options.reload = [self]() -> QCoro::Task<> {
         if (self)
             co_await self->load();
-    } catch (const EngineException &e) {
-        toast.error(e.message());
-    }
-    if (!self)
-        co_return;
-    m_deciding.remove(id);
-    syncDeciding();
+    };
+    cards::ActionRunner::Action action = [client, id, remove]() -> QCoro::Task<> {
+        if (remove)
+            co_await client->removeStartupItem(id);
+        else
+            co_await client->keepStartupItem(id);
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 void StartupCard::apply(QList<QJsonObject> recent)

@@ -24,7 +24,9 @@ class GlassPanel;
 class StatusController;
 
 namespace cards {
+class ActionRunner;
 class ShownPoll;
+class FirstLoad;
 class ActionButton;
 class IconTile;
 class Spinner;
@@ -82,8 +84,10 @@ private:
     QPointer<StatusController> m_controller;
     QPointer<EngineClient> m_client;
     QList<QJsonObject> m_recent;
-    QSet<QString> m_deciding;
+    cards::ActionRunner *m_runner = nullptr;
+    QSet<QString> m_deciding; // the ids whose decision runs
     cards::ShownPoll *m_poll;
+    cards::FirstLoad *m_firstLoad;
     int m_loading = 0;
     quint64 m_issued = 0;
     quint64 m_applied = 0;

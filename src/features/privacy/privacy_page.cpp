@@ -265,7 +265,8 @@ void PrivacyPage::build()
 void PrivacyPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started) {
+    // The first time, and again while nothing has loaded (a retry skipped while the page was hidden).
+    if (!m_started || (!m_settings && m_loadError)) {
         m_started = true;
         runInBackground(load(), QStringLiteral("privacy"));
     }

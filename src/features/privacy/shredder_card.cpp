@@ -126,8 +126,9 @@ void ShredderCard::add(const QStringList &paths)
 QCoro::Task<> ShredderCard::addFiles()
 {
     QPointer<ShredderCard> self(this);
-    const QStringList chosen = co_await cards::choosePaths(
-        this, cards::ChooseKind::Files, cards::ChooseOptions{QStringLiteral("Add to shredder"), {}, {}, {}});
+    cards::ChooseOptions how;
+    how.confirmLabel = QStringLiteral("Add to shredder");
+    const QStringList chosen = co_await cards::choosePaths(this, cards::ChooseKind::Files, how);
     if (self)
         add(chosen);
 }
@@ -135,8 +136,9 @@ QCoro::Task<> ShredderCard::addFiles()
 QCoro::Task<> ShredderCard::addFolder()
 {
     QPointer<ShredderCard> self(this);
-    const QStringList chosen = co_await cards::choosePaths(
-        this, cards::ChooseKind::Folder, cards::ChooseOptions{QStringLiteral("Add to shredder"), {}, {}, {}});
+    cards::ChooseOptions how;
+    how.confirmLabel = QStringLiteral("Add to shredder");
+    const QStringList chosen = co_await cards::choosePaths(this, cards::ChooseKind::Folder, how);
     if (self && !chosen.isEmpty())
         add({chosen.first()});
 }

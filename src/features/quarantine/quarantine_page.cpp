@@ -3,11 +3,13 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/widgets/entrance_fade.h"
 #include "kit/widgets/state_shield.h"
 #include "kit/widgets/vantel_toast.h"
-#include "features/threats/ask_first.h"
+#include "kit/page/action_runner.h"
+#include "kit/page/card_kit.h"
 #include "kit/page/load_state.h"
 
 #include <QAction>
@@ -25,7 +27,6 @@ using cards::Text;
 
 namespace {
 
-constexpr int kStripHeight = 64;
 constexpr int kSide = 24;
 
 // The card with room round it for its shadow (the fade would clip it at the card's edges) and the gap below
@@ -131,12 +132,13 @@ QString QuarantineCard::timeLine() const
 
 QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
+    m_runner = new cards::ActionRunner(this);
     setObjectName(QStringLiteral("quarantinePage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *state = new LoadState(QStringLiteral("quarantine"), kStripHeight,
+    auto *state = new LoadState(QStringLiteral("quarantine"), kMascotStripHeight,
                                 [this] { runInBackground(reload(), QStringLiteral("quarantine")); });
     m_centre = state;
     m_spinner = state->spinner();
@@ -156,7 +158,7 @@ QuarantinePage::QuarantinePage(EngineClient *client, QWidget *parent) : QWidget(
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     // The side margins sit inside each block, so the cards' shadows have room to spread.
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
     top->setContentsMargins(kSide, 0, kSide, 0);
@@ -242,11 +244,13 @@ QCoro::Task<> QuarantinePage::confirmRestore(QuarantineItem item)
         item.threatName() + QStringLiteral(" will go back to\n") + item.originalPath() +
         QStringLiteral("\n\nOnly restore files you trust. Vantel will stop detecting this file.");
     QCoro::Task<bool> asking =
-        threats::askFirst(this, QStringLiteral("Restore this file?"), text, QStringLiteral("Restore"));
+        cards::ConfirmDialog::ask(this, QStringLiteral("Restore this file?"), text, QStringLiteral("Restore"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self || !m_client)
         co_return;
-    QCoro::Task<> acting = act(m_client->restore(item.id()), QStringLiteral("File restored."));
+    QPointer<EngineClient> client = m_client;
+    const QString id = item.id();
+    QCoro::Task<> acting = act([client, id] { return client->restore(id); }, QStringLiteral("File restored."));
     co_await std::move(acting);
 }
 
@@ -254,22 +258,26 @@ QCoro::Task<> QuarantinePage::deleteForGood(QuarantineItem item)
 {
     if (!m_client)
         co_return;
-    QCoro::Task<> acting = act(m_client->deleteQuarantined(item.id()), QStringLiteral("Deleted for good."));
+    QPointer<EngineClient> client = m_client;
+    const QString id = item.id();
+    QCoro::Task<> acting =
+        act([client, id] { return client->deleteQuarantined(id); }, QStringLiteral("Deleted for good."));
     co_await std::move(acting);
 }
 
-QCoro::Task<> QuarantinePage::act(QCoro::Task<QJsonValue> job, QString message)
+QCoro::Task<> QuarantinePage::act(std::function<QCoro::Task<QJsonValue>()> call, QString message)
 {
     QPointer<QuarantinePage> self(this);
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    try {
-        co_await std::move(job);
-        VantelToast::showToast(host, message, ToastKind::Success);
-    } catch (const EngineException &e) {
-        VantelToast::showToast(host, e.message(), ToastKind::Error);
-    }
-    if (self)
-        co_await reload();
+    cards::ActionOptions options;
+    options.doneText = message;
+    options.exclusive = false;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->reload();
+    };
+    cards::ActionRunner::Action action = [call = std::move(call)]() -> QCoro::Task<> { co_await call(); };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 void QuarantinePage::sync()

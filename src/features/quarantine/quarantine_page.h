@@ -4,6 +4,7 @@
 
 #include "core/engine/engine_documents.h"
 #include "kit/widgets/glass_panel.h"
+#include "kit/page/action_runner.h"
 #include "kit/page/card_kit.h"
 
 #include <QList>
@@ -78,7 +79,9 @@ signals:
     void reloaded();
 
 private:
-    QCoro::Task<> act(QCoro::Task<QJsonValue> job, QString message);
+    // One action on an item through the action runner: the toast, then the reload.
+    QCoro::Task<> act(std::function<QCoro::Task<QJsonValue>()> call, QString message);
+    cards::ActionRunner *m_runner = nullptr;
     void sync();
 
     QPointer<EngineClient> m_client;

@@ -23,6 +23,8 @@ class DriveTool
 public:
     virtual ~DriveTool() = default;
     virtual void setDrive(const ChosenDrive &drive) = 0;
+    // Every listed drive, handed before the chosen one, for a tool that must know a drive it no longer has.
+    virtual void setDrives(const QList<DriveMap> &) {}
 };
 
 namespace recovery {
@@ -34,6 +36,13 @@ void setStatus(FeatureCard *card, const QString &text, cards::Ink dot);
 QString countText(const QJsonObject &map, const QString &key);
 // The length of a list under a key; anything but a list counts 0.
 int listLength(const QJsonObject &map, const QString &key);
+
+// A job document's state: "idle" also when missing.
+QString jobState(const QJsonObject &job);
+
+// The note box of the recovery cards: a rounded box tinted with the warning role at 12 %, an information icon
+// in the warning role, then the text.
+QWidget *noteBox(cards::Text *text);
 
 // Awaits an action whose result nobody reads (a button's press).
 QCoro::Task<> pressed(QCoro::Task<bool> action);

@@ -5,8 +5,11 @@
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
 #include "features/recovery/drive_check_card.h"
+#include "features/recovery/earlier_versions_card.h"
+#include "features/recovery/recover_files_card.h"
 #include "features/recovery/file_repair_card.h"
 #include "features/recovery/usb_virus_card.h"
+#include "kit/page/page_metrics.h"
 #include "kit/page/card_kit.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -31,7 +34,6 @@ using cards::Ink;
 namespace {
 
 constexpr int kSide = 24;
-constexpr int kStripHeight = 64;
 
 // A layout's widget with side margins, so the cards' shadows have room.
 QWidget *padded(QWidget *content, int bottom = 16)
@@ -218,7 +220,7 @@ RecoveryPage::RecoveryPage(StatusController *controller, host::FileSelection *fi
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
 
     auto *intro = new cards::Text(
@@ -270,6 +272,14 @@ RecoveryPage::RecoveryPage(StatusController *controller, host::FileSelection *fi
     m_earlierVersionsSlot->setSpacing(16);
     column->addWidget(padded(earlier, 0));
 
+    m_recoverFiles = new RecoverFilesCard(client, files);
+    m_recoverFilesSlot->setContentsMargins(0, 0, 0, 16);
+    m_recoverFilesSlot->addWidget(m_recoverFiles);
+    m_tools << m_recoverFiles;
+    m_versions = new EarlierVersionsCard(client, files);
+    m_earlierVersionsSlot->setContentsMargins(0, 0, 0, 16);
+    m_earlierVersionsSlot->addWidget(m_versions);
+
     m_repair = new FileRepairCard(client, files);
     column->addWidget(padded(m_repair));
     column->addStretch(1);
@@ -319,6 +329,10 @@ QCoro::Task<> RecoveryPage::load()
         answer = co_await client->recoveryDrives();
     } catch (const EngineException &) {
         ok = false; // the last list and the choice stay; the next tick tries again
+    } catch (...) {
+        if (self)
+            m_inFlight = false;
+        throw;
     }
     if (!self)
         co_return;
@@ -379,14 +393,17 @@ void RecoveryPage::addDriveTool(DriveTool *tool)
     if (!tool || m_tools.contains(tool))
         return;
     m_tools.append(tool);
+    tool->setDrives(m_drives);
     tool->setDrive(chosenDrive());
 }
 
 void RecoveryPage::handDrive()
 {
     const ChosenDrive drive = chosenDrive();
-    for (DriveTool *tool : std::as_const(m_tools))
+    for (DriveTool *tool : std::as_const(m_tools)) {
+        tool->setDrives(m_drives);
         tool->setDrive(drive);
+    }
 }
 
 void RecoveryPage::syncChooser()

@@ -22,9 +22,11 @@ class QVBoxLayout;
 namespace vantel {
 
 class DriveCheckCard;
+class EarlierVersionsCard;
 class EngineClient;
 class FileRepairCard;
 class GlassPanel;
+class RecoverFilesCard;
 class StatusController;
 class UsbVirusCard;
 
@@ -107,6 +109,8 @@ public:
     UsbVirusCard *usbCard() const { return m_usb; }
     DriveCheckCard *driveCheckCard() const { return m_check; }
     FileRepairCard *fileRepairCard() const { return m_repair; }
+    RecoverFilesCard *recoverFilesCard() const { return m_recoverFiles; }
+    EarlierVersionsCard *earlierVersionsCard() const { return m_versions; }
     // Where the cards for deleted files and for earlier versions go: the first gets the client and the chosen
     // drive like the tools above (add it with addDriveTool), the second the client only.
     QVBoxLayout *recoverFilesSlot() const { return m_recoverFilesSlot; }
@@ -148,6 +152,8 @@ private:
     UsbVirusCard *m_usb;
     DriveCheckCard *m_check;
     FileRepairCard *m_repair;
+    RecoverFilesCard *m_recoverFiles;
+    EarlierVersionsCard *m_versions;
     QVBoxLayout *m_recoverFilesSlot;
     QVBoxLayout *m_earlierVersionsSlot;
 };

@@ -183,7 +183,7 @@ void RecentScans::rebuild()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 7, 0, 7);
         h->setSpacing(12);
-        auto *tile = new IconTile(icon, 34, 10, 18, row);
+        auto *tile = new cards::IconTile(icon, 34, 10, 18, row);
         h->addWidget(tile, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -210,7 +210,7 @@ void RecentScans::styleRow(const Row &row)
 {
     const ShieldColors &c = ShieldColors::of(this);
     const RecentResult result = recentResult(row.scan, this);
-    row.tile->setTinted(c.brand, 0.12, c.accent);
+    row.tile->setTintColor(c.brand, 0.12, c.accent);
     setTextColor(row.name, AppTheme::of(this).onSurface);
     setTextColor(row.detail, c.muted);
     row.result->setPill(result.text, result.color, kit::faded(result.color, 0.13), 700);

@@ -22,10 +22,10 @@ class GlassPanel;
 class TextBlock;
 
 namespace cards {
+class IconTile;
 class Glyph;
 }
 namespace scanui {
-class IconTile;
 class Pill;
 } // namespace scanui
 
@@ -81,7 +81,7 @@ private:
     struct Row
     {
         ScanRecord scan;
-        scanui::IconTile *tile;
+        cards::IconTile *tile;
         QLabel *name;
         QLabel *detail;
         scanui::Pill *result;

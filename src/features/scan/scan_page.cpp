@@ -4,6 +4,8 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/json_value.h"
 #include "core/format/format.h"
+#include "kit/page/card_kit.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/entrance_fade.h"
@@ -38,8 +40,6 @@ using namespace scanui;
 namespace {
 
 constexpr int kCardGap = 14;
-// The mascot strip lies over the bottom of the page area: the list ends above it.
-constexpr int kStripHeight = 64;
 
 // A value of an engine map as text; nothing there reads as empty.
 QString textAt(const QJsonObject &map, const QString &key)
@@ -105,8 +105,9 @@ ScanTypeCard::ScanTypeCard(const QString &icon, const QString &title, const QStr
 
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
-    auto *tile = new IconTile(icon, 40, 12, 21, content);
+    auto *tile = new cards::IconTile(icon, 40, 12, 21, content);
     tile->setGradient(true);
+    tile->setGlow(true);
     m_title = plainLabel(title, AppTheme::body(16.5, 600), content);
     m_title->setObjectName(QStringLiteral("scanTypeTitle"));
     head->addWidget(tile, 0, Qt::AlignVCenter);
@@ -224,7 +225,8 @@ EjectButton::EjectButton(std::function<QCoro::Task<>()> eject, QWidget *parent)
 {
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
-    m_button = new PageButton(QStringLiteral("Eject"), QStringLiteral("eject_rounded"), PageButton::Look::Text, this);
+    m_button = new cards::ActionButton(QStringLiteral("Eject"), QStringLiteral("eject_rounded"),
+                                       cards::ActionButton::Style::Text, [] {}, this);
     m_button->setObjectName(QStringLiteral("ejectButton"));
     m_button->setIconSize(20);
     h->addWidget(m_button);
@@ -242,15 +244,13 @@ bool EjectButton::busy() const
 QCoro::Task<> EjectButton::press()
 {
     QPointer<EjectButton> self(this);
-    m_button->setBusy(true);
-    m_button->setLabel(QString::fromUtf8("Ejecting…"));
+    m_button->setBusy(true, QString::fromUtf8("Ejecting…"));
     // The action outlives the tile when the eject removes it from the list.
     auto eject = m_eject;
     co_await eject();
     if (!self)
         co_return;
     m_button->setBusy(false);
-    m_button->setLabel(QString::fromLatin1("Eject"));
 }
 
 // ---- DriveTile ----
@@ -265,8 +265,9 @@ DriveTile::DriveTile(const QJsonObject &drive, std::function<QCoro::Task<>()> ej
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const bool disk = textAt(drive, QStringLiteral("kind")) == QLatin1String("disk");
-    m_icon = new IconTile(disk ? QStringLiteral("storage_rounded") : QStringLiteral("usb_rounded"), 46, 14, 24, row);
-    m_icon->setGradient(false);
+    m_icon = new cards::IconTile(disk ? QStringLiteral("storage_rounded") : QStringLiteral("usb_rounded"), 46, 14,
+                                 24, row);
+    m_icon->setGradient(true);
     h->addWidget(m_icon, 0, Qt::AlignVCenter);
     h->addSpacing(14);
 
@@ -410,7 +411,7 @@ ScanPage::ScanPage(ScanController *controller, Options options, QWidget *parent)
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(24, 0, 24, 24 + kStripHeight);
+    m_column->setContentsMargins(24, 0, 24, 24 + kMascotStripHeight);
     m_column->setSpacing(0);
 
     // 1. The chooser (or, with a record, the progress panel in its place).
@@ -535,8 +536,8 @@ QWidget *ScanPage::buildCustomRow()
     m_pathErrorText->hide();
     field->addWidget(m_pathErrorText);
     h->addLayout(field, 1);
-    m_browse = new PageButton(QStringLiteral("Browse"), QStringLiteral("folder_open_rounded"),
-                              PageButton::Look::Outlined, row);
+    m_browse = new cards::ActionButton(QStringLiteral("Browse"), QStringLiteral("folder_open_rounded"),
+                                       cards::ActionButton::Style::Outlined, [] {}, row);
     m_browse->setObjectName(QStringLiteral("browse"));
     h->addWidget(m_browse, 0, Qt::AlignTop);
 

@@ -33,10 +33,10 @@ class ScanProgressPanel;
 class TextBlock;
 class ThreatTile;
 
-namespace scanui {
+namespace cards {
 class IconTile;
-class PageButton;
-} // namespace scanui
+class ActionButton;
+} // namespace cards
 
 // One card of the scan-type chooser: icon tile and title, description, an optional extra row and its button.
 class ScanTypeCard : public GlassPanel
@@ -88,13 +88,13 @@ class EjectButton : public QWidget
     Q_OBJECT
 public:
     EjectButton(std::function<QCoro::Task<>()> eject, QWidget *parent = nullptr);
-    scanui::PageButton *button() const { return m_button; }
+    cards::ActionButton *button() const { return m_button; }
     bool busy() const;
 
 private:
     QCoro::Task<> press();
     std::function<QCoro::Task<>()> m_eject;
-    scanui::PageButton *m_button;
+    cards::ActionButton *m_button;
 };
 
 // One external drive: its tile, title, usage or warning line, Eject and Scan.
@@ -120,7 +120,7 @@ private:
     void restyle();
     QJsonObject m_drive;
     bool m_warning = false;
-    scanui::IconTile *m_icon;
+    cards::IconTile *m_icon;
     TextBlock *m_title;
     TextBlock *m_detail;
     EjectButton *m_eject;
@@ -178,7 +178,7 @@ public:
     QString errorText() const;
     QList<ThreatTile *> threatTiles() const { return m_threatTiles; }
     bool threatsShown() const;
-    scanui::PageButton *browseButton() const { return m_browse; }
+    cards::ActionButton *browseButton() const { return m_browse; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
 signals:
@@ -216,7 +216,7 @@ private:
     QList<std::function<void()>> m_startActions;
     QLineEdit *m_path;
     TextBlock *m_pathErrorText;
-    scanui::PageButton *m_browse;
+    cards::ActionButton *m_browse;
     EntranceFade *m_progressFade = nullptr;
     ScanProgressPanel *m_progress = nullptr;
     QWidget *m_drivesBox;

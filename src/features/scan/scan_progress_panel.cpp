@@ -200,10 +200,11 @@ ScanProgressPanel::ScanProgressPanel(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    m_stop = new PageButton(QStringLiteral("Stop scan"), QStringLiteral("stop_rounded"), PageButton::Look::Tonal, row);
+    m_stop = new cards::ActionButton(QStringLiteral("Stop scan"), QStringLiteral("stop_rounded"),
+                                     cards::ActionButton::Style::Tonal, [] {}, row);
     m_stop->setObjectName(QStringLiteral("stopScan"));
-    m_newScan = new PageButton(QStringLiteral("New scan"), QStringLiteral("replay_rounded"), PageButton::Look::Outlined,
-                               row);
+    m_newScan = new cards::ActionButton(QStringLiteral("New scan"), QStringLiteral("replay_rounded"),
+                                        cards::ActionButton::Style::Outlined, [] {}, row);
     m_newScan->setObjectName(QStringLiteral("newScan"));
     buttons->addWidget(m_stop);
     buttons->addWidget(m_newScan);
@@ -256,8 +257,7 @@ void ScanProgressPanel::setScan(const ScanRecord &record, std::function<void()> 
     m_fileBox->setVisible(showFile);
 
     m_stop->setVisible(bool(m_stopAction));
-    m_stop->setBusy(cancelling);
-    m_stop->setLabel(cancelling ? QStringLiteral("Stopping…") : QStringLiteral("Stop scan"));
+    m_stop->setBusy(cancelling, QStringLiteral("Stopping…"));
     m_newScan->setVisible(bool(m_newScanAction));
     updateGeometry();
 }
@@ -360,7 +360,7 @@ ThreatTile::ThreatTile(const Threat &threat, QWidget *parent) : QWidget(parent),
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(16, 8, 16, 8);
     h->setSpacing(16);
-    m_icon = new IconTile(malicious ? QStringLiteral("bug_report_rounded") : QStringLiteral("help_outline_rounded"),
+    m_icon = new cards::IconTile(malicious ? QStringLiteral("bug_report_rounded") : QStringLiteral("help_outline_rounded"),
                           38, 10, 20, this);
     h->addWidget(m_icon, 0, Qt::AlignVCenter);
 
@@ -407,7 +407,7 @@ void ThreatTile::restyle()
 {
     const ShieldColors &c = ShieldColors::of(this);
     const QColor colour = m_threat.verdict() == QLatin1String("malicious") ? c.danger : c.warning;
-    m_icon->setTinted(colour, 0.14);
+    m_icon->setTintColor(colour, 0.14);
     setTextColor(m_name, AppTheme::of(this).onSurface);
     if (m_explanation)
         m_explanation->setColor(AppTheme::of(this).onSurface);

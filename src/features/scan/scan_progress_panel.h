@@ -20,9 +20,12 @@ class GlassPanel;
 class StateShield;
 class TextBlock;
 
-namespace scanui {
+namespace cards {
 class IconTile;
-class PageButton;
+class ActionButton;
+} // namespace cards
+
+namespace scanui {
 class Pill;
 } // namespace scanui
 namespace cards {
@@ -88,8 +91,8 @@ public:
     std::optional<double> progressValue() const;
     bool progressShown() const;
     std::optional<QString> currentFile() const;
-    scanui::PageButton *stopButton() const { return m_stop; }
-    scanui::PageButton *newScanButton() const { return m_newScan; }
+    cards::ActionButton *stopButton() const { return m_stop; }
+    cards::ActionButton *newScanButton() const { return m_newScan; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -110,8 +113,8 @@ private:
     cards::ProgressLine *m_bar;
     QWidget *m_fileBox;
     TextBlock *m_file;
-    scanui::PageButton *m_stop;
-    scanui::PageButton *m_newScan;
+    cards::ActionButton *m_stop;
+    cards::ActionButton *m_newScan;
     bool m_threatsDanger = false;
 };
 
@@ -131,7 +134,7 @@ protected:
 private:
     void restyle();
     Threat m_threat;
-    scanui::IconTile *m_icon;
+    cards::IconTile *m_icon;
     QLabel *m_name;
     TextBlock *m_explanation = nullptr;
     TextBlock *m_path;

@@ -523,10 +523,11 @@ QCoro::Task<> SettingsPage::addExclusion(QString kind)
     QPointer<SettingsPage> self(this);
     std::optional<QString> value;
     if (kind == QLatin1String("folder") || kind == QLatin1String("file") || kind == QLatin1String("process")) {
-        const QStringList chosen =
-            co_await cards::choosePaths(this, kind == QLatin1String("folder") ? cards::ChooseKind::Folder
-                                                                              : cards::ChooseKind::File,
-                                        cards::ChooseOptions{QStringLiteral("Exclude"), {}, {}, {}});
+        const cards::ChooseKind what =
+            kind == QLatin1String("folder") ? cards::ChooseKind::Folder : cards::ChooseKind::File;
+        cards::ChooseOptions how;
+        how.confirmLabel = QStringLiteral("Exclude");
+        const QStringList chosen = co_await cards::choosePaths(this, what, how);
         if (!chosen.isEmpty())
             value = chosen.first();
     } else {

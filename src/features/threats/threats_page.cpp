@@ -4,12 +4,14 @@
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
+#include "kit/page/page_metrics.h"
 #include "kit/theme/app_theme.h"
 #include "kit/scenes/shield_guard.h"
 #include "kit/widgets/state_shield.h"
 #include "kit/widgets/vantel_toast.h"
 #include "kit/page/load_state.h"
-#include "features/threats/ask_first.h"
+#include "kit/page/action_runner.h"
+#include "kit/page/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -27,8 +29,6 @@ using namespace threats;
 
 namespace {
 
-// The mascot strip lies over the bottom of the page area.
-constexpr int kStripHeight = 64;
 constexpr int kSide = 24;
 
 QString textOf(const QJsonObject &map, const QString &key)
@@ -72,13 +72,14 @@ void toast(const QPointer<ToastHost> &host, const QString &message, ToastKind ki
 
 ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(parent), m_status(status)
 {
+    m_runner = new cards::ActionRunner(this, status);
     setObjectName(QStringLiteral("threatsPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     // Before the first good load: a spinner, or why the load failed and a way to try again.
-    auto *state = new LoadState(QStringLiteral("threats"), kStripHeight,
+    auto *state = new LoadState(QStringLiteral("threats"), kMascotStripHeight,
                                 [this] { runInBackground(load(), QStringLiteral("threats")); });
     m_centre = state;
     m_spinner = state->spinner();
@@ -98,7 +99,7 @@ ThreatsPage::ThreatsPage(StatusController *status, QWidget *parent) : QWidget(pa
     m_content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_content);
     // The side margins sit inside each block, so the panels' shadows have room to spread.
-    column->setContentsMargins(0, 6, 0, 24 + kStripHeight);
+    column->setContentsMargins(0, 6, 0, 24 + kMascotStripHeight);
     column->setSpacing(0);
     auto *header = new QWidget;
     auto *headerBox = new QVBoxLayout(header);
@@ -352,7 +353,7 @@ QList<QJsonObject> ThreatsPage::targets() const
 
 QCoro::Task<bool> ThreatsPage::confirm(QString title, QString body, QString action, bool danger)
 {
-    return askFirst(this, title, body, action, danger);
+    return cards::ConfirmDialog::ask(this, title, body, action, danger);
 }
 
 QCoro::Task<> ThreatsPage::refreshStatus()
@@ -450,7 +451,6 @@ QCoro::Task<> ThreatsPage::checkAgain()
 QCoro::Task<> ThreatsPage::exclude(QJsonObject threat, QString how)
 {
     QPointer<ThreatsPage> self(this);
-    QPointer<StatusController> status = m_status;
     const bool folder = how == QLatin1String("folder");
     const QString where = folderOf(textOf(threat, QStringLiteral("path")));
     const QString name = textOf(threat, QStringLiteral("name"));
@@ -476,20 +476,23 @@ QCoro::Task<> ThreatsPage::exclude(QJsonObject threat, QString how)
     EngineClient *c = client();
     if (!c)
         co_return;
-    const QPointer<ToastHost> host = ToastHost::of(this);
     const QString type = folder ? QStringLiteral("path") : QStringLiteral("threat");
     const QString value = folder ? where : name;
-    try {
-        QCoro::Task<QList<QJsonObject>> call = c->addExclusion(type, value, QStringLiteral("all"));
-        co_await std::move(call);
-        toast(host, QStringLiteral("Excluded. Manage exclusions in Settings."), ToastKind::Success);
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-    }
-    if (self)
-        co_await load();
-    if (status)
-        co_await status->refresh();
+    cards::ActionOptions options;
+    options.doneText = QStringLiteral("Excluded. Manage exclusions in Settings.");
+    options.exclusive = false;
+    options.refreshStatus = true;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    QPointer<EngineClient> client = c;
+    cards::ActionRunner::Action action = [client, type, value]() -> QCoro::Task<> {
+        if (client)
+            co_await client->addExclusion(type, value, QStringLiteral("all"));
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
@@ -508,43 +511,38 @@ QCoro::Task<> ThreatsPage::untrust(QString sha256, QString title)
     EngineClient *c = client();
     if (!c)
         co_return;
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    bool ok = false;
-    try {
-        QCoro::Task<QJsonValue> call = c->untrust(sha256);
-        co_await std::move(call);
-        ok = true;
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-    }
-    if (!ok)
-        co_return;
-    toast(host, QStringLiteral("%1 is no longer trusted.").arg(title), ToastKind::Success);
-    if (self)
-        co_await load();
-    if (status)
-        co_await status->refresh();
+    cards::ActionOptions options;
+    options.doneText = QStringLiteral("%1 is no longer trusted.").arg(title);
+    options.exclusive = false;
+    // A refusal changes nothing: no reload and no status refresh then.
+    options.reloadAfterFailure = false;
+    options.reload = [self, status]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+        if (status)
+            co_await status->refresh();
+    };
+    QPointer<EngineClient> client = c;
+    cards::ActionRunner::Action action = [client, sha256]() -> QCoro::Task<> {
+        if (client)
+            co_await client->untrust(sha256);
+    };
+    QCoro::Task<bool> task = m_runner->run(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 QCoro::Task<> ThreatsPage::clearBlocked()
 {
-    EngineClient *c = client();
-    if (!c || m_busy)
+    if (!client() || m_busy)
         co_return;
-    QPointer<ThreatsPage> self(this);
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    try {
-        QCoro::Task<qint64> call = c->clearGuards();
-        const qint64 n = co_await std::move(call);
-        toast(host,
-              n == 1 ? QStringLiteral("Cleared 1 entry.") : QStringLiteral("Cleared %1 entries.").arg(n),
-              ToastKind::Success);
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-        co_return;
-    }
-    if (self)
-        co_await load();
+    QCoro::Task<> clearing = clearList(
+        [client = QPointer<EngineClient>(client())]() -> QCoro::Task<qint64> {
+            co_await cards::needClient(client);
+            const qint64 n = co_await client->clearGuards();
+            co_return n;
+        },
+        QStringLiteral("Cleared 1 entry."), QStringLiteral("Cleared %1 entries."));
+    co_await std::move(clearing);
 }
 
 QCoro::Task<> ThreatsPage::clearHistory()
@@ -558,25 +556,36 @@ QCoro::Task<> ThreatsPage::clearHistory()
                                "files stay in Quarantine, and files you trust stay trusted."),
                 QStringLiteral("Clear"));
     const bool yes = co_await std::move(asking);
-    if (!yes || !self)
+    if (!yes || !self || !client())
         co_return;
-    EngineClient *c = client();
-    if (!c)
-        co_return;
-    const QPointer<ToastHost> host = ToastHost::of(this);
-    try {
-        QCoro::Task<qint64> call = c->clearThreatHistory();
-        const qint64 n = co_await std::move(call);
-        toast(host,
-              n == 1 ? QStringLiteral("Cleared 1 old entry.")
-                     : QStringLiteral("Cleared %1 old entries.").arg(n),
-              ToastKind::Success);
-    } catch (const EngineException &e) {
-        toast(host, e.message(), ToastKind::Error);
-        co_return;
-    }
-    if (self)
-        co_await load();
+    QCoro::Task<> clearing = clearList(
+        [client = QPointer<EngineClient>(client())]() -> QCoro::Task<qint64> {
+            co_await cards::needClient(client);
+            const qint64 n = co_await client->clearThreatHistory();
+            co_return n;
+        },
+        QStringLiteral("Cleared 1 old entry."), QStringLiteral("Cleared %1 old entries."));
+    co_await std::move(clearing);
+}
+
+QCoro::Task<> ThreatsPage::clearList(std::function<QCoro::Task<qint64>()> call, QString one, QString many)
+{
+    QPointer<ThreatsPage> self(this);
+    cards::ActionOptions options;
+    options.exclusive = false;
+    options.reloadAfterFailure = false;
+    options.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    cards::ActionRunner::ActionWithOutcome action = [call, one, many]() -> QCoro::Task<cards::ActionRunner::Outcome> {
+        const qint64 n = co_await call();
+        cards::ActionRunner::Outcome outcome;
+        outcome.doneText = n == 1 ? one : many.arg(n);
+        co_return outcome;
+    };
+    QCoro::Task<bool> task = m_runner->runWithOutcome(std::move(action), std::move(options));
+    co_await std::move(task);
 }
 
 // ---- Choosing ----

@@ -17,12 +17,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 #include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
 
 namespace vantel {
+
+namespace cards {
+class ActionRunner;
+}
 
 class EngineClient;
 class StatusController;
@@ -108,7 +114,10 @@ private:
     QWidget *section(const QString &heading, const QString &note, cards::ActionButton *action,
                      QVBoxLayout **list, bool panel);
 
+    // Empties one of the engine's lists; the toast counts the entries cleared.
+    QCoro::Task<> clearList(std::function<QCoro::Task<qint64>()> call, QString one, QString many);
     QPointer<StatusController> m_status;
+    cards::ActionRunner *m_runner = nullptr;
     std::optional<QList<QJsonObject>> m_threats;
     QList<QJsonObject> m_history;
     QList<QJsonObject> m_trusted;

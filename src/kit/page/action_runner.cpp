@@ -14,6 +14,9 @@ ActionRunner::ActionRunner(QWidget *card, StatusController *status)
 {
 }
 
+// The tasks below are made in statements of their own and then awaited by name: g++ 12 may destroy a temporary
+// of a co_await expression (here the action's std::function) twice.
+
 void ActionRunner::setStatusController(StatusController *status)
 {
     m_status = status;
@@ -21,12 +24,12 @@ void ActionRunner::setStatusController(StatusController *status)
 
 QCoro::Task<bool> ActionRunner::run(Action action, ActionOptions options)
 {
-    // Named before the await: g++ 12 destroys a temporary closure inside a co_await expression twice.
-    ActionWithOutcome wrapped = [action = std::move(action)]() -> QCoro::Task<Outcome> {
+    ActionWithOutcome withOutcome = [action = std::move(action)]() -> QCoro::Task<Outcome> {
         co_await action();
         co_return Outcome{};
     };
-    const bool ok = co_await runWithOutcome(std::move(wrapped), std::move(options));
+    QCoro::Task<bool> task = runWithOutcome(std::move(withOutcome), std::move(options));
+    const bool ok = co_await std::move(task);
     co_return ok;
 }
 
@@ -61,12 +64,16 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
         unexpected = std::current_exception();
     }
 
-    if (self) {
+    const auto clearBusy = [&] {
         m_running.remove(key);
         if (options.button)
             options.button->setBusy(false);
         emit changed();
-        if (options.reload && !unexpected) {
+    };
+    if (self) {
+        if (!options.busyThroughReload)
+            clearBusy();
+        if (options.reload && !unexpected && (ok || options.reloadAfterFailure)) {
             try {
                 co_await options.reload();
             } catch (const EngineException &) {
@@ -75,6 +82,8 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
                 unexpected = std::current_exception();
             }
         }
+        if (options.busyThroughReload && self)
+            clearBusy();
     }
     if (options.refreshStatus && status) {
         try {
@@ -92,8 +101,10 @@ QCoro::Task<bool> ActionRunner::runWithOutcome(ActionWithOutcome action, ActionO
 void ActionRunner::start(Action action, ActionOptions options)
 {
     runInBackground([](QPointer<ActionRunner> self, Action action, ActionOptions options) -> QCoro::Task<> {
-        if (self)
-            co_await self->run(std::move(action), std::move(options));
+        if (!self)
+            co_return;
+        QCoro::Task<bool> task = self->run(std::move(action), std::move(options));
+        co_await std::move(task);
     }(this, std::move(action), std::move(options)));
 }
 
@@ -101,8 +112,10 @@ void ActionRunner::startWithOutcome(ActionWithOutcome action, ActionOptions opti
 {
     runInBackground(
         [](QPointer<ActionRunner> self, ActionWithOutcome action, ActionOptions options) -> QCoro::Task<> {
-            if (self)
-                co_await self->runWithOutcome(std::move(action), std::move(options));
+            if (!self)
+                co_return;
+            QCoro::Task<bool> task = self->runWithOutcome(std::move(action), std::move(options));
+            co_await std::move(task);
         }(this, std::move(action), std::move(options)));
 }
 

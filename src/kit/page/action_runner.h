@@ -34,8 +34,13 @@ struct ActionOptions
     // The button that shows the spinner and busyLabel while the action runs (left alone when it went away).
     QPointer<ActionButton> button;
     QString busyLabel;
-    // Runs after the action, success or engine error, while the runner's card still exists.
+    // Runs after the action (see reloadAfterFailure), while the runner's card still exists.
     std::function<QCoro::Task<>()> reload;
+    // Reload also after the engine refused (the default); off for a card whose list a refusal leaves as it is.
+    bool reloadAfterFailure = true;
+    // Keep the busy mark (and the button's spinner) until the reload has come back, for a card whose list only
+    // shows the action's effect after the reload.
+    bool busyThroughReload = false;
     // Refresh the status once afterwards (the runner needs a status controller for it).
     bool refreshStatus = false;
     // Refuse to start (run() gives false at once) while another action of this runner runs.
@@ -66,6 +71,8 @@ public:
 
     bool busy() const { return !m_running.isEmpty(); }
     bool busy(const QString &key) const { return m_running.contains(key); }
+    // The keys of the actions that run.
+    const QSet<QString> &running() const { return m_running; }
 
     // Runs one action through the routine. Gives true when the action succeeded, false when it failed with an
     // EngineException (its message shown) or was refused because another action runs. Any other failure is

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QPainterPath>
 
 namespace vantel::cards {
@@ -42,8 +44,15 @@ void BarrierDialog::cover()
         const QRect frame(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
         setGeometry(frame);
     }
-    const int height = std::min(m_card->sizeHint().height(), std::max(120, this->height() - 80));
+    place();
+}
+
+void BarrierDialog::place()
+{
     const int width = std::min(m_cardWidth, std::max(200, this->width() - 40));
+    m_card->resize(width, m_card->height());
+    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int height = std::min(wanted, std::max(120, this->height() - 80));
     m_card->setGeometry(QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height));
 }
 
@@ -70,9 +79,7 @@ void BarrierDialog::mousePressEvent(QMouseEvent *event)
 void BarrierDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    const int height = std::min(m_card->sizeHint().height(), std::max(120, this->height() - 80));
-    const int width = std::min(m_cardWidth, std::max(200, this->width() - 40));
-    m_card->setGeometry(QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height));
+    place();
 }
 
 void BarrierDialog::showEvent(QShowEvent *event)
@@ -94,6 +101,30 @@ bool BarrierDialog::eventFilter(QObject *watched, QEvent *event)
 }
 
 DialogSurface::DialogSurface(QWidget *parent) : QWidget(parent) {}
+
+void DialogSurface::setScrollingContent(QWidget *content)
+{
+    m_content = content;
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    stack->addWidget(scroll);
+}
+
+QSize DialogSurface::sizeHint() const
+{
+    if (!m_content)
+        return QWidget::sizeHint();
+    const int w = width() > 0 ? width() : m_content->sizeHint().width();
+    const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : m_content->sizeHint().height();
+    return {w, std::max(h, m_content->sizeHint().height())};
+}
 
 void DialogSurface::paintEvent(QPaintEvent *)
 {

@@ -35,6 +35,7 @@ protected:
 
 private:
     void cover();
+    void place();
     QPointer<QWidget> m_window;
     QWidget *m_card;
     int m_cardWidth;
@@ -47,10 +48,17 @@ class DialogSurface : public QWidget
     Q_OBJECT
 public:
     explicit DialogSurface(QWidget *parent = nullptr);
+    // Puts the content in a scroll area that fills the card; the card asks for the content's whole height (the
+    // dialog caps it at the window's height less 80 and the rest scrolls).
+    void setScrollingContent(QWidget *content);
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_content = nullptr;
 };
 
 } // namespace vantel::cards

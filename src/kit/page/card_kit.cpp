@@ -11,6 +11,7 @@
 #include "kit/widgets/vantel_toast.h"
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -232,6 +233,7 @@ void IconTile::setIcon(const QString &icon)
 void IconTile::setTint(Ink ink, double fillOpacity)
 {
     m_gradient = false;
+    m_color = QColor();
     m_ink = ink;
     m_fill = fillOpacity;
     update();
@@ -244,16 +246,52 @@ void IconTile::setGradient(bool on)
     update();
 }
 
+void IconTile::setTintColor(const QColor &color, double fillOpacity, const QColor &glyph)
+{
+    m_gradient = false;
+    m_color = color;
+    m_glyph = glyph;
+    m_fill = fillOpacity;
+    update();
+}
+
+void IconTile::setGlow(bool glow)
+{
+    if (glow == m_glow)
+        return;
+    m_glow = glow;
+    if (glow) {
+        setGraphicsEffect(new kit::ShapeShadowEffect(
+            [this] {
+                QPainterPath path;
+                path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+                return path;
+            },
+            this));
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    update();
+}
+
 void IconTile::paintEvent(QPaintEvent *)
 {
+    const ShieldColors &c = ShieldColors::of(this);
+    if (auto *shadow = qobject_cast<kit::ShapeShadowEffect *>(graphicsEffect()); shadow && m_glow) {
+        const QList<kit::Shadow> wanted{{kit::faded(c.brand, 0.3), QPointF(0, 4), 12}};
+        if (shadow->shadows().size() != 1 || shadow->shadows().first().color != wanted.first().color)
+            shadow->setShadows(wanted);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     QPainterPath shape;
     shape.addRoundedRect(box, m_radius, m_radius);
-    const ShieldColors &c = ShieldColors::of(this);
     QColor iconColour;
-    if (m_gradient) {
+    if (!m_gradient && m_color.isValid()) {
+        p.fillPath(shape, withOpacity(m_color, m_fill));
+        iconColour = m_glyph.isValid() ? m_glyph : m_color;
+    } else if (m_gradient) {
         if (m_gradientOn)
             p.fillPath(shape, c.brandGradient(box));
         else
@@ -389,6 +427,8 @@ void ActionButton::sync()
     const QString shown = m_busy && !m_busyLabel.isEmpty() ? m_busyLabel : m_label;
     if (text() != shown) {
         setText(shown);
+        // Labels may carry outside names ("AT&T"): an ampersand is text, never a keyboard shortcut.
+        setShortcut(QKeySequence());
         updateGeometry();
     }
     if (!shown.isEmpty())
@@ -572,26 +612,46 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::place(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
+    struct Placed
+    {
+        QLayoutItem *item;
+        int width;
+        int height;
+    };
+    // Break the items into lines first: a centred line needs its width before its first item is placed.
+    QList<QList<Placed>> lines;
+    QList<int> lineWidths;
+    int x = 0;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
         const int w = std::min(hint.width(), area.width());
-        if (x > area.x() && x + w > area.right() + 1) {
-            x = area.x();
-            y += lineHeight + m_v;
-            lineHeight = 0;
-        }
         const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : hint.height();
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(w, h)));
+        if (lines.isEmpty() || (x > 0 && x + w > area.width())) {
+            lines.append(QList<Placed>());
+            lineWidths.append(0);
+            x = 0;
+        }
+        lines.last().append({item, w, h});
+        lineWidths.last() = x + w;
         x += w + m_h;
-        lineHeight = std::max(lineHeight, h);
     }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
+    int y = area.y();
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        int lineHeight = 0;
+        for (const Placed &p : lines[l])
+            lineHeight = std::max(lineHeight, p.height);
+        int left = area.x() + (m_centred ? (area.width() - lineWidths[l]) / 2 : 0);
+        for (const Placed &p : lines[l]) {
+            const int top = m_centred ? y + (lineHeight - p.height) / 2 : y;
+            if (apply)
+                p.item->setGeometry(QRect(QPoint(left, top), QSize(p.width, p.height)));
+            left += p.width + m_h;
+        }
+        y += lineHeight + (l + 1 < lines.size() ? m_v : 0);
+    }
+    return y - rect.y() + contentsMargins().bottom();
 }
 
 // ---- ConfirmDialog ----
@@ -683,6 +743,49 @@ bool ShownPoll::eventFilter(QObject *watched, QEvent *event)
             stop();
     }
     return QTimer::eventFilter(watched, event);
+}
+
+namespace {
+// Runs its function once, at the next Show of the widget it watches, then goes.
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget *widget, std::function<void()> run) : QObject(widget), m_run(std::move(run))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            auto run = std::move(m_run);
+            deleteLater();
+            if (run)
+                QTimer::singleShot(0, parent(), run);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_run;
+};
+} // namespace
+
+void whenShown(QWidget *widget, std::function<void()> run)
+{
+    if (!widget)
+        return;
+    if (widget->isVisible())
+        run();
+    else
+        new OnShow(widget, std::move(run));
+}
+
+void retryWhenShown(QWidget *widget, std::chrono::milliseconds delay, std::function<void()> run)
+{
+    QPointer<QWidget> guard(widget);
+    QTimer::singleShot(delay, widget, [guard, run = std::move(run)] { whenShown(guard, run); });
 }
 
 QCoro::Task<> needClient(const QPointer<EngineClient> &client)

@@ -131,9 +131,15 @@ public:
     void setTint(Ink ink, double fillOpacity);
     // White icon on the brand gradient (on) or on the neutral colour at 30 % (off).
     void setGradient(bool on);
+    // A soft brand glow under the tile (it spills outside the tile).
+    void setGlow(bool glow);
+    // The fill in a colour at an opacity, the icon in glyph (or in the colour when none is given).
+    void setTintColor(const QColor &color, double fillOpacity, const QColor &glyph = QColor());
     Ink ink() const { return m_ink; }
     bool gradient() const { return m_gradient; }
+    bool glow() const { return m_glow; }
     QSize sizeHint() const override { return {m_side, m_side}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -147,6 +153,9 @@ private:
     double m_fill = 0.14;
     bool m_gradient = false;
     bool m_gradientOn = false;
+    bool m_glow = false;
+    QColor m_color;
+    QColor m_glyph;
 };
 
 // The circular progress spinner.
@@ -163,6 +172,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+// Runs the function now when the widget is on show, else once it next shows (never while it stays hidden).
+void whenShown(QWidget *widget, std::function<void()> run);
+// After the delay, runs the function the next time the widget is on show: a retry that waits while its page is
+// hidden.
+void retryWhenShown(QWidget *widget, std::chrono::milliseconds delay, std::function<void()> run);
 
 class Spinner : public QWidget
 {
@@ -265,12 +280,20 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
+    // Centre each line in the width, and each item in the height of its line (default: left and top).
+    void setCentred(bool centred)
+    {
+        m_centred = centred;
+        invalidate();
+    }
+    bool centred() const { return m_centred; }
 
 private:
     int place(const QRect &rect, bool apply) const;
     QList<QLayoutItem *> m_items;
     int m_h;
     int m_v;
+    bool m_centred = false;
 };
 
 // The yes-or-no question before an action: a title, a text, "Cancel" and a named action (in the danger colour

@@ -5,6 +5,8 @@
 
 #include <QEvent>
 
+#include <optional>
+
 namespace vantel::cards {
 
 JobFollower::JobFollower(QWidget *card, std::chrono::milliseconds interval, Read read)
@@ -12,13 +14,9 @@ JobFollower::JobFollower(QWidget *card, std::chrono::milliseconds interval, Read
 {
     m_isRunning = [](const QJsonObject &job) { return job.value(QStringLiteral("state")).toString() == QStringLiteral("running"); };
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_card && !m_card->isVisible()) {
-            m_due = true; // read again once the card shows
-            return;
-        }
-        runInBackground(readOnce(), QStringLiteral("job follower"));
-    });
+    // A read that comes due while the card is hidden waits until it shows; one that comes due while a read is
+    // out is left to that read's answer.
+    connect(&m_timer, &QTimer::timeout, this, [this] { readNow(); });
     if (card)
         card->installEventFilter(this);
 }
@@ -30,11 +28,7 @@ void JobFollower::follow()
     m_due = false;
     if (m_inFlight)
         return; // the answer on its way decides what comes next
-    if (m_card && !m_card->isVisible()) {
-        m_due = true;
-        return;
-    }
-    runInBackground(readOnce(), QStringLiteral("job follower"));
+    readNow();
 }
 
 void JobFollower::stop()
@@ -42,8 +36,7 @@ void JobFollower::stop()
     m_following = false;
     m_due = false;
     m_timer.stop();
-    ++m_generation; // an answer still out is dropped
-    m_inFlight = false;
+    ++m_generation; // an answer still out is dropped (and no second read goes out before it is back)
 }
 
 void JobFollower::take(const QJsonObject &job)
@@ -83,25 +76,53 @@ QCoro::Task<> JobFollower::readOnce()
     const quint64 number = ++m_sent;
     m_inFlight = true;
     ++m_reads;
+    std::optional<QJsonObject> job;
+    QString failure;
     try {
-        const QJsonObject job = co_await m_read();
-        if (!self || generation != m_generation)
-            co_return;
-        m_inFlight = false;
-        if (number <= m_taken)
-            co_return; // a newer state was taken meanwhile
-        m_taken = number;
-        accept(job);
+        // A copy: the follower (and its function) may go while the read is out.
+        const Read read = m_read;
+        job = co_await read();
     } catch (const EngineException &error) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_inFlight = false;
-        emit failed(error.message());
-        if (m_lastRunning)
-            schedule(m_retry.count() >= 0 ? m_retry : m_interval);
+        failure = error.message();
+    } catch (...) {
+        if (self)
+            m_inFlight = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_inFlight = false;
+    if (generation != m_generation) {
+        // Stopped while the read was out; followed again since: that follow waited for this answer.
+        if (m_following && !m_timer.isActive())
+            readNow();
+        co_return;
+    }
+    if (!job) {
+        emit failed(failure);
+        if (m_lastRunning || m_retryIdle)
+            schedule(retryInterval());
         else
             m_following = false;
+        co_return;
     }
+    if (number <= m_taken) {
+        // A newer state was taken meanwhile; the next read may have come due while this one was out.
+        if (m_following && m_lastRunning && !m_timer.isActive())
+            schedule(m_interval);
+        co_return;
+    }
+    m_taken = number;
+    accept(*job);
+}
+
+void JobFollower::readNow()
+{
+    if (m_card && !m_card->isVisible()) {
+        m_due = true;
+        return;
+    }
+    runInBackground(readOnce(), QStringLiteral("job follower"));
 }
 
 bool JobFollower::eventFilter(QObject *watched, QEvent *event)

@@ -33,6 +33,13 @@ public:
     // The delay after a failed read (default: the interval).
     void setRetryInterval(std::chrono::milliseconds interval) { m_retry = interval; }
     void setInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+    // Goes on reading after a failed read also when the job was not known to run (default: it stops), until a
+    // read succeeds: for a card that must learn the state of a job at least once.
+    void setRetryWhenIdle(bool retry) { m_retryIdle = retry; }
+    std::chrono::milliseconds interval() const { return m_interval; }
+    std::chrono::milliseconds retryInterval() const { return m_retry.count() >= 0 ? m_retry : m_interval; }
+    // A read is waiting on its timer.
+    bool scheduled() const { return m_timer.isActive(); }
 
     // Reads the job now and follows it while it runs. A read already out is not doubled: its answer decides.
     void follow();
@@ -62,6 +69,7 @@ protected:
 
 private:
     QCoro::Task<> readOnce();
+    void readNow();
     void schedule(std::chrono::milliseconds delay);
     void accept(const QJsonObject &job);
 
@@ -73,6 +81,7 @@ private:
     QTimer m_timer;
     QJsonObject m_last;
     bool m_following = false;
+    bool m_retryIdle = false;
     bool m_lastRunning = false;
     bool m_inFlight = false;
     bool m_due = false;

@@ -15,11 +15,6 @@
 
 namespace vantel {
 
-bool MobileLook::isDark(const QWidget *widget)
-{
-    return ShieldColors::isDarkPalette(widget);
-}
-
 PillButton::PillButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
     : QAbstractButton(parent), m_onPressed(std::move(onPressed)), m_opacity(new kit::Tween(200, this)),
       m_press(new kit::Tween(140, this, kit::easeOut)), m_ripple(new kit::Tween(350, this, kit::easeOut)),
@@ -116,7 +111,7 @@ void PillButton::sync()
     else if (!m_busy)
         m_spin->stop();
     setCursor(actionable() ? Qt::PointingHandCursor : (m_busy ? Qt::BusyCursor : Qt::ArrowCursor));
-    const bool dark = MobileLook::isDark(this);
+    const bool dark = ShieldColors::isDarkPalette(this);
     const ShieldColors &c = ShieldColors::of(this);
     if (m_tonal || !actionable())
         m_shadow->setShadows({});
@@ -130,7 +125,7 @@ QColor PillButton::foreground() const
 {
     if (!m_tonal)
         return Qt::white;
-    return MobileLook::isDark(this) ? QColor::fromRgba(0xFF5CC6FF) : ShieldColors::of(this).brand;
+    return ShieldColors::isDarkPalette(this) ? QColor::fromRgba(0xFF5CC6FF) : ShieldColors::of(this).brand;
 }
 
 QPainterPath PillButton::shape() const
@@ -200,7 +195,7 @@ void PillButton::changeEvent(QEvent *event)
 void PillButton::paintEvent(QPaintEvent *)
 {
     const ShieldColors &c = ShieldColors::of(this);
-    const bool dark = MobileLook::isDark(this);
+    const bool dark = ShieldColors::isDarkPalette(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -1,5 +1,5 @@
 #pragma once
-// The small kit of shared buttons of the sign-in forms: the fully rounded pill button with its own press effect.
+// The pill button of the sign-in forms and the dialogs: the fully rounded pill button with its own press effect.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -13,11 +13,6 @@ namespace kit {
 class Tween;
 class ShapeShadowEffect;
 } // namespace kit
-
-namespace MobileLook {
-// True when the theme in force for the widget is dark.
-bool isDark(const QWidget *widget);
-} // namespace MobileLook
 
 // A rounded button 50 high. Without an action it is disabled (half opacity); busy shows a spinner and takes no
 // presses; tonal gives a tinted fill with coloured text instead of the gradient; expand makes the content row

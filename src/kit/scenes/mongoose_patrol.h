@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/page/page_metrics.h"
 #include "kit/scenes/patrol_model.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ class MongoosePatrol : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 64;
+    static constexpr int kHeight = kMascotStripHeight;
 
     explicit MongoosePatrol(QWidget *parent = nullptr, UniformSource random = UniformSource());
     ~MongoosePatrol() override;

@@ -19,6 +19,7 @@ constexpr const char *kFontFiles[] = {
     ":/vantel/fonts/Sora-Thin.otf",     ":/vantel/fonts/Sora-ExtraLight.otf", ":/vantel/fonts/Sora-Light.otf",
     ":/vantel/fonts/Sora-Regular.otf",  ":/vantel/fonts/Sora-SemiBold.otf",   ":/vantel/fonts/Sora-Bold.otf",
     ":/vantel/fonts/Sora-ExtraBold.otf", ":/vantel/fonts/MaterialIcons-Regular.ttf",
+    ":/vantel/fonts/MaterialIconsOutlined-Regular.woff2", ":/vantel/fonts/MaterialIconsRound-Regular.woff2",
 };
 
 QColor argb(QRgb v)
@@ -146,6 +147,18 @@ QFont AppTheme::iconFont(qreal pixelSize)
     QFont font(QString::fromLatin1(kIconFamily));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QFont AppTheme::iconFont(qreal pixelSize, const QString &name)
+{
+    QFont font = iconFont(pixelSize);
+    const char *family = name.endsWith(QLatin1String("_outlined")) ? kOutlinedIconFamily
+                         : name.endsWith(QLatin1String("_rounded")) ? kRoundedIconFamily
+                                                                     : nullptr;
+    // A style the fonts lack falls back to the filled glyph.
+    if (family)
+        font.setFamilies({QString::fromLatin1(family), QString::fromLatin1(kIconFamily)});
     return font;
 }
 

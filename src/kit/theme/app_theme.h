@@ -42,6 +42,8 @@ public:
 
     static constexpr const char *kBrandFamily = "Sora";
     static constexpr const char *kIconFamily = "Material Icons";
+    static constexpr const char *kOutlinedIconFamily = "Material Icons Outlined";
+    static constexpr const char *kRoundedIconFamily = "Material Icons Round";
 
     static ThemeData dark();
     static ThemeData light();
@@ -74,9 +76,13 @@ public:
     static QStringList bodyFamilies();
 
     // The Material icon glyph of a named icon ("help", "info_outline", "gpp_bad_rounded"); a style suffix
-    // ("_rounded", "_outlined", "_sharp") falls back to the filled glyph. Empty for an unknown name.
+    // ("_rounded", "_outlined", "_sharp") gives the code point of the plain name, drawn in the font of that style
+    // by iconFont(size, name). Empty for an unknown name.
     static QString iconGlyph(const QString &name);
     static QFont iconFont(qreal pixelSize);
+    // The icon font for a named icon: the outlined font for "…_outlined", the rounded one for "…_rounded", else
+    // the filled one. The glyph is iconGlyph(name) (the three fonts share their code points).
+    static QFont iconFont(qreal pixelSize, const QString &name);
 };
 
 } // namespace vantel

@@ -1,5 +1,7 @@
 #include "kit/widgets/feature_card.h"
 
+#include "kit/page/card_kit.h"
+
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/entrance_fade.h"
@@ -16,101 +18,6 @@
 #include <cmath>
 
 namespace vantel {
-
-// ---- FlowLayout
-
-FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing) : QLayout(parent), m_h(hSpacing), m_v(vSpacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items.takeAt(index);
-}
-
-int FlowLayout::heightForWidth(int width) const
-{
-    const QMargins m = contentsMargins();
-    return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
-}
-
-QSize FlowLayout::minimumSize() const
-{
-    QSize size;
-    for (QLayoutItem *item : m_items)
-        size = size.expandedTo(item->minimumSize());
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QSize FlowLayout::sizeHint() const
-{
-    int w = 0, h = 0;
-    for (QLayoutItem *item : m_items) {
-        const QSize s = item->sizeHint();
-        w += s.width() + (w ? m_h : 0);
-        h = std::max(h, s.height());
-    }
-    const QMargins m = contentsMargins();
-    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
-}
-
-void FlowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect.marginsRemoved(contentsMargins()), true);
-}
-
-int FlowLayout::arrange(const QRect &rect, bool apply) const
-{
-    QList<QList<QLayoutItem *>> rows;
-    QList<int> widths;
-    int rowWidth = 0;
-    for (QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const int w = std::min(item->sizeHint().width(), rect.width());
-        if (!rows.isEmpty() && rowWidth + m_h + w <= rect.width()) {
-            rows.last().append(item);
-            rowWidth += m_h + w;
-            widths.last() = rowWidth;
-        } else {
-            rows.append({item});
-            rowWidth = w;
-            widths.append(w);
-        }
-    }
-    int y = rect.top();
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        int h = 0;
-        for (QLayoutItem *item : rows[r])
-            h = std::max(h, item->sizeHint().height());
-        int x = rect.left() + (rect.width() - widths[r]) / 2;
-        for (QLayoutItem *item : rows[r]) {
-            const QSize s = item->sizeHint();
-            const int w = std::min(s.width(), rect.width());
-            if (apply)
-                item->setGeometry(QRect(x, y + (h - s.height()) / 2, w, s.height()));
-            x += w + m_h;
-        }
-        y += h + (r + 1 < rows.size() ? m_v : 0);
-    }
-    return y - rect.top();
-}
 
 // ---- PulseDot
 
@@ -355,7 +262,8 @@ FeatureCard::FeatureCard(const FeatureCardOptions &options, QWidget *parent)
         // The gap above and the inset below belong to the row of actions, so their shadows have room.
         column->setContentsMargins(20, 18, 20, 0);
         auto *actions = new QWidget(content);
-        auto *flow = new FlowLayout(actions, 10, 10);
+        auto *flow = new cards::FlowLayout(actions, 10, 10);
+        flow->setCentred(true);
         flow->setContentsMargins(0, 14, 0, 18);
         for (QWidget *action : options.actions)
             flow->addWidget(action);

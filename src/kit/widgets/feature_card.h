@@ -21,29 +21,6 @@ class Tween;
 }
 class TextBlock;
 
-// A layout that places items in rows, wrapping to the next row when one is full; each row is centred.
-class FlowLayout : public QLayout
-{
-public:
-    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 10, int vSpacing = 10);
-    ~FlowLayout() override;
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> m_items;
-    int m_h, m_v;
-};
-
 // The pulsing dot of a live status: an 8 x 8 circle whose glow swells and shrinks over 1.8 s each way.
 class PulseDot : public QWidget
 {

@@ -1,5 +1,7 @@
 #include "kit/widgets/permissions_panel.h"
 
+#include "kit/page/first_load.h"
+
 #include "core/crash_log.h"
 #include "core/platform/open_links.h"
 #include "kit/theme/app_theme.h"
@@ -152,7 +154,8 @@ void styleTonal(QPushButton *button, const QWidget *themeOf)
 PermissionsPanel::PermissionsPanel(EngineClient *client, std::optional<QSet<QString>> keys, bool slim,
                                    std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), m_client(client), m_keys(std::move(keys)), m_slim(slim), m_onChanged(std::move(onChanged)),
-      m_reload(new QTimer(this)), m_entry(new kit::Tween(450, this, kit::easeOutCubic))
+      m_reload(new QTimer(this)), m_entry(new kit::Tween(450, this, kit::easeOutCubic)),
+      m_firstLoad(new cards::FirstLoad(this, nullptr, [this] { runInBackground(load(), QStringLiteral("permissions")); }))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -172,6 +175,11 @@ PermissionsPanel::PermissionsPanel(EngineClient *client, std::optional<QSet<QStr
             runInBackground(load(), QStringLiteral("permissions"));
     });
     runInBackground(load(), QStringLiteral("permissions"));
+}
+
+void PermissionsPanel::setStatusController(StatusController *status)
+{
+    m_firstLoad->setStatusController(status);
 }
 
 PermissionsPanel::~PermissionsPanel()
@@ -226,6 +234,8 @@ QCoro::Task<> PermissionsPanel::load()
     try {
         answer = co_await m_client->permissions();
     } catch (const EngineException &) {
+        if (self && !m_rows)
+            m_firstLoad->failed(); // the engine may not be up yet
         co_return;
     }
     if (!self)
@@ -234,6 +244,7 @@ QCoro::Task<> PermissionsPanel::load()
     if (mine <= m_applied)
         co_return;
     m_applied = mine;
+    m_firstLoad->loaded();
     QList<QJsonObject> rows;
     for (const QJsonObject &row : answer)
         if (!m_keys || m_keys->contains(field(row, QStringLiteral("key"))))

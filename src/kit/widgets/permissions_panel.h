@@ -21,8 +21,14 @@ class QTimer;
 
 namespace vantel {
 
+class StatusController;
+
 namespace kit {
 class Tween;
+}
+
+namespace cards {
+class FirstLoad;
 }
 
 class PermissionsPanel : public QWidget
@@ -45,6 +51,9 @@ public:
 
     // Reloads the list; the newest of overlapping loads wins. Engine errors keep the rows as they are.
     QCoro::Task<> load();
+    // A first load that fails (the engine not up yet) is tried again as soon as this controller next reaches
+    // the engine.
+    void setStatusController(StatusController *status);
     // The action of "Turn on" and "Open Settings".
     QCoro::Task<> turnOn(QJsonObject row);
 
@@ -96,6 +105,7 @@ private:
     quint64 m_started = 0; // loads started
     quint64 m_applied = 0; // the newest load whose answer was applied
     kit::Tween *m_entry;
+    cards::FirstLoad *m_firstLoad;
 };
 
 } // namespace vantel

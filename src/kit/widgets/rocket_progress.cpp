@@ -1,5 +1,7 @@
 #include "kit/widgets/rocket_progress.h"
 
+#include "kit/page/dialog_wait.h"
+
 #include "core/activity_monitor.h"
 #include "core/crash_log.h"
 #include "kit/theme/app_theme.h"
@@ -86,38 +88,6 @@ QCoro::Task<> pause(std::function<QCoro::Task<>(std::chrono::milliseconds)> slee
     else
         co_await QCoro::sleepFor(wait);
 }
-
-// Opens once; the waiting coroutine is resumed from the event loop, never from inside the signal that opened it.
-struct Latch
-{
-    bool opened = false;
-    bool ready = false;
-    std::optional<std::any> result;
-    std::coroutine_handle<> waiter;
-
-    static void open(const std::shared_ptr<Latch> &latch)
-    {
-        if (latch->opened)
-            return;
-        latch->opened = true;
-        QTimer::singleShot(0, [latch] {
-            latch->ready = true;
-            if (latch->waiter)
-                std::exchange(latch->waiter, {}).resume();
-        });
-    }
-
-    // Holds a plain pointer and is awaited as a named object: g++ 12 destroys a temporary awaiter of a co_await
-    // expression twice, which would release a shared pointer held in it twice. The waiting coroutine keeps the
-    // latch alive.
-    struct Awaiter
-    {
-        Latch *latch;
-        bool await_ready() const noexcept { return latch->ready; }
-        void await_suspend(std::coroutine_handle<> handle) { latch->waiter = handle; }
-        void await_resume() const noexcept {}
-    };
-};
 
 } // namespace
 } // namespace rocket_detail
@@ -487,23 +457,17 @@ RocketProgressDialog::~RocketProgressDialog()
 
 QCoro::Task<std::optional<std::any>> RocketProgressDialog::showAndWait(RocketProgressDialog *dialog)
 {
-    using rocket_detail::Latch;
-    auto latch = std::make_shared<Latch>();
+    auto result = std::make_shared<std::optional<std::any>>();
     QPointer<RocketProgressDialog> alive(dialog);
     {
-        QObject guard; // ends the connections with the wait
-        connect(dialog, &RocketProgressDialog::closedWith, &guard, [latch](const std::optional<std::any> &result) {
-            latch->result = result;
-            Latch::open(latch);
-        });
-        connect(dialog, &QObject::destroyed, &guard, [latch] { Latch::open(latch); });
-        dialog->open();
-        Latch::Awaiter opened{latch.get()};
-        co_await opened;
+        QObject guard; // ends the connection with the wait
+        connect(dialog, &RocketProgressDialog::closedWith, &guard,
+                [result](const std::optional<std::any> &value) { *result = value; });
+        co_await cards::waitForDialog(dialog);
     }
     if (alive)
         alive->deleteLater();
-    co_return std::move(latch->result);
+    co_return std::move(*result);
 }
 
 QString RocketProgressDialog::heading() const
