@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -64,8 +66,57 @@ void reportFirstFrame(QWidget *root)
     new FirstFrameProbe(root);
 }
 
+constexpr int kShowAnywayMs = 20000;
+
+// Whatever goes wrong while starting, the user gets a window that says so, never a process with nothing on
+// screen.
+void showStartUpProblem(const host::HostView &view, const QString &text)
+{
+    if (view.content && !view.content->findChild<QLabel *>(QStringLiteral("startUpProblem"))) {
+        auto *layout = view.content->layout() ? view.content->layout() : new QVBoxLayout(view.content);
+        auto *label = new QLabel(text, view.content);
+        label->setObjectName(QStringLiteral("startUpProblem"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMargin(32);
+        layout->addWidget(label);
+    }
+    if (view.window && !view.window->isVisible()) {
+        if (view.window->width() < 400 || view.window->height() < 300)
+            view.window->resize(1000, 660);
+        view.window->show();
+    }
+}
+
 // The start-up steps, in order; each waits for the one before.
+QCoro::Task<> startUpSteps(host::HostView view);
+
 QCoro::Task<> startUp(host::HostView view)
+{
+    // A step that never ends must not leave the user with nothing: after a while the window shows anyway.
+    auto *showAnyway = new QTimer(view.content);
+    showAnyway->setSingleShot(true);
+    QObject::connect(showAnyway, &QTimer::timeout, view.content, [view] {
+        if (!view.content->findChild<VantelAntivirusApp *>())
+            showStartUpProblem(view, QStringLiteral("Vantel is taking longer than usual to start. If nothing "
+                                                    "changes, quit Vantel and open it again."));
+    });
+    showAnyway->start(kShowAnywayMs);
+    const QPointer<QTimer> timer(showAnyway);
+    try {
+        co_await startUpSteps(view);
+    } catch (...) {
+        if (timer)
+            timer->deleteLater();
+        showStartUpProblem(view, QStringLiteral("Vantel couldn't start. Quit Vantel and open it again."));
+        throw; // recorded in the error log under "start-up"
+    }
+    if (timer)
+        timer->deleteLater();
+}
+
+QCoro::Task<> startUpSteps(host::HostView view)
 {
     const QPointer<QWidget> content(view.content);
     host::PluginRegistry *registry = view.registry;

@@ -7,6 +7,7 @@
 #include "core/engine/status_controller.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/cleanup/file_finder_card.h"
+#include "features/cleanup/junk_card.h"
 #include "features/cleanup/uninstaller_card.h"
 #include "kit/widgets/motion.h"
 
@@ -29,7 +30,7 @@ struct Rig
     {
         f.engine->setPace(0);
         if (!waitForList)
-            f.engine->setHook("GET", QStringLiteral("/speed/programs"), standin::Hook{300, {}, 1});
+            f.engine->setHook("GET", QStringLiteral("/speed/programs"), standin::Hook{1500, {}, 1});
         page = std::make_unique<CleanupPage>(&controller, std::move(focus));
         page->resize(756, 576);
         // The uninstaller's list (the page's tallest part) is in before the first frame.
@@ -60,11 +61,11 @@ private slots:
         Rig rig(std::nullopt);
         QCOMPARE(cardtest::texts(rig.page.get(), "cleanupIntro"),
                  QStringList{"Find what is quietly filling your drive, and clear it safely."});
-        QVERIFY(rig.page->junkSlot());
-        QCOMPARE(rig.page->junkSlot()->objectName(), QStringLiteral("junkCardSlot"));
+        QVERIFY(rig.page->junkCard());
+        QCOMPARE(rig.page->junkCard()->objectName(), QStringLiteral("junkCard"));
         // Junk, finder, uninstaller, one below the other.
         QWidget *content = rig.page->scrollArea()->widget();
-        const int junk = rig.page->junkSlot()->mapTo(content, QPoint()).y();
+        const int junk = rig.page->junkCard()->mapTo(content, QPoint()).y();
         const int finder = rig.page->finderCard()->mapTo(content, QPoint()).y();
         const int uninstaller = rig.page->uninstallerCard()->mapTo(content, QPoint()).y();
         QVERIFY(junk < finder && finder < uninstaller);

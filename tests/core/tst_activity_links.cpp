@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -141,6 +142,29 @@ private slots:
         qputenv("PATH", path);
         setLinkLauncher(recordLaunch);
         QVERIFY(opened);
+    }
+
+    void realOpenerIsStartedAndWaitedFor()
+    {
+        // The real launcher with an opener of the test's own that takes a moment and notes what it was given.
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("opened"));
+        QFile script(dir.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 0.2\necho \"$1\" > '" + QFile::encodeName(marker) + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        setLinkLauncher(nullptr);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
+        const bool opened = testing::await(openUrl(QStringLiteral("https://vantel.example/a b")));
+        qputenv("PATH", path);
+        setLinkLauncher(recordLaunch);
+        QVERIFY(opened);
+        // The wait ended with the opener: what it wrote is there.
+        QFile written(marker);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().trimmed(), QByteArray("https://vantel.example/a%20b"));
     }
 };
 

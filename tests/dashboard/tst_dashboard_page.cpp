@@ -323,15 +323,17 @@ private slots:
         QCOMPARE(hero->primaryKind(), PrimaryChoice::Kind::Start);
         QVERIFY(!hero->primaryButton()->hasAction());
 
-        // The engine is down: boot ends with the engine's error, and "Start protection" can be pressed.
+        // The engine is down: boot ends with the engine's error; the hero says the engine cannot be reached (not
+        // that protection is off, which nobody reported), and "Try again" can be pressed.
         d.f.engine->goDown();
         d.controller.setEngineStarter([]() -> QCoro::Task<bool> { co_return false; });
         d.controller.setIntervals(1h, 1h, 1h);
         testing::await(d.controller.boot());
         QVERIFY(!d.controller.status());
         QCOMPARE(hero->detailLabel()->text(), QStringLiteral("The Vantel engine is not running."));
-        QCOMPARE(hero->headlineLabel()->text(), QStringLiteral("Protection is off"));
-        QCOMPARE(hero->primaryButton()->label(), QStringLiteral("Start protection"));
+        QCOMPARE(hero->headlineLabel()->text(), QStringLiteral("The Vantel engine cannot be reached"));
+        QCOMPARE(hero->primaryButton()->label(), QStringLiteral("Try again"));
+        QCOMPARE(hero->primaryKind(), PrimaryChoice::Kind::Start);
         QVERIFY(hero->primaryButton()->hasAction());
         for (CheckChip *chip : hero->chips())
             QVERIFY(!chip->isVisibleTo(d.page.get()));

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vantel;
 using testing::await;
 
@@ -77,6 +80,8 @@ private slots:
     void developmentPlaceWithinTenFolders();
     void nothingFoundStartsNothing();
     void unsafeExecutableIsNotStarted();
+    void refusedPlaces_data();
+    void refusedPlaces();
     void childProcessWhenNoAgentNamesTheEngine_data();
     void childProcessWhenNoAgentNamesTheEngine();
     void waitsForAnEngineThatAnswersLate();
@@ -161,6 +166,79 @@ void TestEngineStart::unsafeExecutableIsNotStarted()
     QVERIFY(!await(client.ensureRunning()));
     QTest::qWait(150);
     QVERIFY(!QFile::exists(bundle.marker));
+}
+
+void TestEngineStart::refusedPlaces_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("found"); // "bundled", "venv above", or empty: none
+    QTest::newRow("bundled engine, all ours") << QStringLiteral("plain") << QStringLiteral("bundled");
+    QTest::newRow("engine is a link") << QStringLiteral("link") << QString();
+    QTest::newRow("engine writable by others") << QStringLiteral("file 0777") << QString();
+    QTest::newRow("engine folder writable by others") << QStringLiteral("engine 0777") << QString();
+    QTest::newRow("Resources writable by the group") << QStringLiteral("resources 0775") << QString();
+    QTest::newRow("application folder writable by all, sticky") << QStringLiteral("app 1777") << QString();
+    QTest::newRow("engine of another user") << QStringLiteral("foreign file") << QString();
+    QTest::newRow("engine folder of another user") << QStringLiteral("foreign folder") << QString();
+    QTest::newRow("planted .venv in a world-writable folder is passed over")
+        << QStringLiteral("planted venv") << QStringLiteral("venv above");
+    QTest::newRow("planted .venv whose bin is writable by others") << QStringLiteral("venv bin 0777")
+                                                                  << QStringLiteral("venv above");
+}
+
+void TestEngineStart::refusedPlaces()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, found);
+    const bool root = ::getuid() == 0;
+    if (situation.startsWith(QLatin1String("foreign")) && !root)
+        QSKIP("needs root to hand a file to another user");
+
+    QTemporaryDir dir;
+    // dir/shared/app/bin/prog, engine in dir/shared/app/Resources/engine; dir/.venv/bin/vantelw is a good one
+    // further up, used only where the bundle has none.
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString app = shared + QStringLiteral("/app");
+    const QString program = app + QStringLiteral("/bin/prog");
+    const QString engine = app + QStringLiteral("/Resources/engine/vantelw");
+    const QString above = dir.filePath(QStringLiteral(".venv/bin/vantelw"));
+    writeFile(program, "#!/bin/sh\n", kExecutable);
+    const bool venvCase = situation.contains(QLatin1String("venv"));
+    if (venvCase) {
+        writeFile(above, "#!/bin/sh\n", kExecutable);
+        const QString planted = shared + QStringLiteral("/.venv/bin/vantelw");
+        writeFile(planted, "#!/bin/sh\n", kExecutable);
+        const QString open = situation == QLatin1String("planted venv") ? shared : shared + QStringLiteral("/.venv/bin");
+        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 01777), 0);
+    } else if (situation == QLatin1String("link")) {
+        const QString real = dir.filePath(QStringLiteral("real-vantelw"));
+        writeFile(real, "#!/bin/sh\n", kExecutable);
+        QDir().mkpath(QFileInfo(engine).absolutePath());
+        QVERIFY(QFile::link(real, engine));
+    } else {
+        writeFile(engine, "#!/bin/sh\n", kExecutable);
+    }
+    auto chmodOf = [](const QString &path, mode_t mode) { QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0); };
+    if (situation == QLatin1String("file 0777"))
+        chmodOf(engine, 0777);
+    else if (situation == QLatin1String("engine 0777"))
+        chmodOf(QFileInfo(engine).absolutePath(), 0777);
+    else if (situation == QLatin1String("resources 0775"))
+        chmodOf(app + QStringLiteral("/Resources"), 0775);
+    else if (situation == QLatin1String("app 1777"))
+        chmodOf(app, 01777);
+    else if (situation == QLatin1String("foreign file"))
+        QCOMPARE(::chown(QFile::encodeName(engine).constData(), 65534, 65534), 0);
+    else if (situation == QLatin1String("foreign folder"))
+        QCOMPARE(::chown(QFile::encodeName(QFileInfo(engine).absolutePath()).constData(), 65534, 65534), 0);
+
+    const std::optional<QString> result = EngineClient::engineExecutable(program);
+    if (found == QLatin1String("bundled"))
+        QCOMPARE(result.value_or(QString()), QDir::cleanPath(engine));
+    else if (found == QLatin1String("venv above"))
+        QCOMPARE(result.value_or(QString()), QDir::cleanPath(above));
+    else
+        QVERIFY2(!result, qPrintable(result.value_or(QString())));
 }
 
 void TestEngineStart::childProcessWhenNoAgentNamesTheEngine_data()

@@ -2,13 +2,19 @@
 // the token cache, the data folder and the listener check.
 
 #include "core/engine/engine_client.h"
+#include "core/engine/listener_check.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantel;
@@ -86,6 +92,16 @@ private slots:
     void answerTextFollowsItsCharset();
     void foreignKeyFileIsNotRead();
     void listenerOwnedByAnotherUserGetsNothing();
+    void realPeerLookupNamesTheEngineOurs();
+    void hostileAnswersEndNotUnderstood_data();
+    void hostileAnswersEndNotUnderstood();
+    void answerFraming_data();
+    void answerFraming();
+    void largeRealAnswerIsRead();
+    void tokenFileRules_data();
+    void tokenFileRules();
+    void noLineBreakReachesAHeader();
+    void clientGoingAwayEndsItsCalls();
     void dataDirFromTheEnvironment_data();
     void dataDirFromTheEnvironment();
     void mapsInKeepsOnlyMaps();
@@ -111,6 +127,10 @@ void TestEngineTransport::failureTable_data()
                                        << QStringLiteral("42 (400)") << 400;
     QTest::newRow("409 list detail") << 409 << QByteArray(R"({"detail":["a",1]})")
                                      << QByteArray("application/json") << QStringLiteral(R"(["a",1] (409))") << 409;
+    QTest::newRow("long detail is cut") << 500
+                                        << (R"({"detail":")" + QByteArray(1024 * 1024, 'x') + R"("})")
+                                        << QByteArray("application/json")
+                                        << (QString(300, QLatin1Char('x')) + QChar(0x2026) + QStringLiteral(" (500)")) << 500;
     QTest::newRow("401") << 401 << QByteArray("nope") << QByteArray("text/plain") << engine_messages::rejected << -1;
 }
 
@@ -293,36 +313,313 @@ void TestEngineTransport::foreignKeyFileIsNotRead()
     QVERIFY(garbled && garbled->message() == engine_messages::keyFileUnreadable);
 }
 
+namespace {
+// A listener that stands in for another user's program on the engine's port: it keeps every byte it gets.
+struct Impostor
+{
+    explicit Impostor(quint16 port)
+    {
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
+            }
+        });
+    }
+    QTcpServer server;
+    QByteArray received;
+    int connections = 0;
+};
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
 void TestEngineTransport::listenerOwnedByAnotherUserGetsNothing()
 {
     Fixture f;
-    QTemporaryDir dir;
-    const QString table = dir.filePath(QStringLiteral("tcp"));
-    auto tableWithOwner = [&](uint uid) {
-        const QByteArray port = QByteArray::number(f.engine->port(), 16).toUpper().rightJustified(4, '0');
-        writeFile(table, "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-                         "   0: 0100007F:" + port + " 00000000:0000 0A 00000000:00000000 00:00000000 00000000 " +
-                             QByteArray::number(uid) + "        0 4242 1 0000000000000000 100 0 0 10 0\n");
-    };
-    f.client->setSocketTables({table});
+    const quint16 port = f.engine->port();
+    const unsigned otherUser = ::getuid() == 0 ? 4321 : 0xFFFFFFFE;
 
-    tableWithOwner(::getuid() == 0 ? 4321 : 0xFFFFFFFE);
-    const auto error = failureOf(f.client->call("GET", QStringLiteral("/status")));
-    QVERIFY(error);
-    QCOMPARE(error->message(), engine_messages::addressTaken);
-    QVERIFY(!error->engineDown());
-    QVERIFY(f.engine->requestLog().isEmpty());
-
-    // Once the listener is ours, the call goes through.
-    tableWithOwner(::getuid());
+    // Every connection's far end is looked up; while the impostor holds the port, its end is another user's.
+    bool impostorActive = false;
+    int lookups = 0;
+    bool firstUnknown = false;
+    f.client->setPeerOwnerLookup([&](quint16 local, quint16 peer) -> std::optional<unsigned> {
+        ++lookups;
+        if (!impostorActive)
+            return loopbackPeerUid(local, peer);
+        if (std::exchange(firstUnknown, false))
+            return std::nullopt; // the first attempt cannot tell: it fails as a connection failure, and is retried
+        return otherUser;
+    });
     await(f.client->call("GET", QStringLiteral("/status")));
-    QCOMPARE(f.engine->requestLog().size(), 1);
+    QCOMPARE(lookups, 1);
 
-    // And the real tables of this machine name the stand-in as ours.
-    f.client->setSocketTables({QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")});
+    // The engine goes away and another user's listener takes its address between two requests.
+    f.engine.reset();
+    auto impostor = std::make_unique<Impostor>(port);
+    impostorActive = true;
+    for (const QByteArray &verb : {QByteArray("GET"), QByteArray("POST")}) {
+        const auto error = failureOf(f.client->call(verb, QStringLiteral("/status"),
+                                                    verb == "GET" ? std::nullopt : std::optional<QJsonObject>(QJsonObject{})));
+        QVERIFY(error);
+        QCOMPARE(error->message(), engine_messages::addressTaken);
+        QVERIFY(!error->engineDown());
+    }
+    // The retry of a GET opens a new connection, and that one is checked too.
+    firstUnknown = true;
+    lookups = 0;
+    const auto retried = failureOf(f.client->call("GET", QStringLiteral("/status")));
+    QVERIFY(retried && retried->message() == engine_messages::addressTaken);
+    QCOMPARE(lookups, 2);
+    QTest::qWait(50);
+    QVERIFY(impostor->connections >= 3);
+    QVERIFY2(impostor->received.isEmpty(), impostor->received.constData());
+
+    // The engine is restarted on its port: the check passes again, connection by connection.
+    impostor.reset();
+    impostorActive = false;
+    f.engine = std::make_unique<standin::Engine>(f.home.path(), nullptr, QByteArray("secret-token"));
+    QCOMPARE(f.engine->start(port), port);
     f.client->dropCachedToken();
+    lookups = 0;
     await(f.client->call("GET", QStringLiteral("/status")));
+    await(f.client->call("GET", QStringLiteral("/status")));
+    QCOMPARE(lookups, 2);
     QCOMPARE(f.engine->requestLog().size(), 2);
+}
+
+void TestEngineTransport::realPeerLookupNamesTheEngineOurs()
+{
+    Fixture f;
+    std::optional<unsigned> seen;
+    f.client->setPeerOwnerLookup([&](quint16 local, quint16 peer) { return seen = loopbackPeerUid(local, peer); });
+    await(f.client->call("GET", QStringLiteral("/status")));
+    QCOMPARE(seen.value_or(12345), static_cast<unsigned>(::getuid()));
+    // A port nobody is connected from has no owner.
+    QVERIFY(!loopbackPeerUid(1, f.engine->port()));
+}
+
+void TestEngineTransport::hostileAnswersEndNotUnderstood_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<qint64>("claimed"); // -1: the body's own length
+    QTest::addColumn<int>("status");
+    QTest::newRow("endless body") << true << qint64(-1) << 200;
+    QTest::newRow("endless error body") << true << qint64(-1) << 500;
+    QTest::newRow("10 GB claimed") << false << qint64(10) * 1024 * 1024 * 1024 << 200;
+    QTest::newRow("one byte over the cap") << false << EngineClient::kAnswerCap + 1 << 200;
+    QTest::newRow("absurd length") << false << std::numeric_limits<qint64>::max() << 200;
+}
+
+void TestEngineTransport::hostileAnswersEndNotUnderstood()
+{
+    QFETCH(bool, endless);
+    QFETCH(qint64, claimed);
+    QFETCH(int, status);
+    Fixture f;
+    standin::Reply reply = raw(status, "[1,");
+    reply.endless = endless;
+    if (claimed >= 0)
+        reply.claimedLength = claimed;
+    f.answer("GET", QStringLiteral("/huge"), reply);
+
+    const long before = peakKilobytes();
+    const auto error = failureOf(f.client->call("GET", QStringLiteral("/huge")));
+    QVERIFY(error);
+    QCOMPARE(error->message(), engine_messages::notUnderstood);
+    QVERIFY(!error->engineDown());
+    QVERIFY(!error->statusCode());
+    QCOMPARE(f.sent.size(), 1); // not retried
+    // Memory stays within a few times the cap, however much the engine sends.
+    const long grownMb = (peakKilobytes() - before) / 1024;
+    QVERIFY2(grownMb < 4 * EngineClient::kAnswerCap / (1024 * 1024), QByteArray::number(qint64(grownMb)).constData());
+
+    // The client is fine afterwards.
+    f.engine->clearHooks();
+    await(f.client->call("GET", QStringLiteral("/status")));
+}
+
+void TestEngineTransport::answerFraming_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("result"); // the answer's "a", or the error message
+    const QString notRunning = engine_messages::notRunning;
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           "4\r\n{\"a\"\r\n6;x=y\r\n:\"ok\"}\r\n0\r\n\r\n")
+                             << QStringLiteral("ok");
+    QTest::newRow("interim answer first") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"
+                                                        "Content-Length: 9\r\n\r\n{\"a\":\"x\"}")
+                                          << QStringLiteral("x");
+    QTest::newRow("body until close") << QByteArray("HTTP/1.1 200 OK\r\n\r\n{\"a\":\"closed\"}") << QStringLiteral("closed");
+    QTest::newRow("cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"a\":") << notRunning;
+    QTest::newRow("two lengths") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}")
+                                 << notRunning;
+    QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n{}") << notRunning;
+    QTest::newRow("gzip coding") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n\x1f\x8b") << notRunning;
+    QTest::newRow("endless head") << QByteArray("HTTP/1.1 200 OK\r\nX: " + QByteArray(100 * 1024, 'a')) << notRunning;
+    QTest::newRow("huge chunk") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                              "7fffffffffffffff\r\n{")
+                                << engine_messages::notUnderstood;
+}
+
+void TestEngineTransport::answerFraming()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, result);
+    Fixture f;
+    standin::Reply reply;
+    reply.rawBytes = true;
+    reply.body = bytes;
+    f.answer("GET", QStringLiteral("/framed"), reply);
+    try {
+        const QJsonValue value = await(f.client->call("GET", QStringLiteral("/framed")));
+        QCOMPARE(value.toObject().value(QStringLiteral("a")).toString(), result);
+    } catch (const EngineException &e) {
+        QCOMPARE(e.message(), result);
+    }
+}
+
+void TestEngineTransport::largeRealAnswerIsRead()
+{
+    // A recovery search listing fifty thousand files is read whole.
+    Fixture f;
+    QJsonArray files;
+    for (int i = 0; i < 50000; ++i)
+        files.append(QJsonObject{{QStringLiteral("id"), i},
+                                 {QStringLiteral("path"), QStringLiteral("/Users/someone/Documents/Projects/archive/"
+                                                                         "a-rather-long-file-name-%1.docx").arg(i)},
+                                 {QStringLiteral("size"), 123456789}});
+    f.answer("GET", QStringLiteral("/recovery/items"), standin::Reply::json(QJsonObject{{QStringLiteral("items"), files}}));
+    const QJsonObject answer = await(f.client->callMap(QStringLiteral("/recovery/items")));
+    QCOMPARE(answer.value(QStringLiteral("items")).toArray().size(), 50000);
+}
+
+void TestEngineTransport::tokenFileRules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("kind"); // "file", "fifo", "our link", "foreign link"
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString rejected = engine_messages::rejected;
+    QTest::newRow("ours") << QByteArray("secret-token\n") << 0600 << QStringLiteral("file") << QString();
+    QTest::newRow("read by all") << QByteArray("secret-token") << 0644 << QStringLiteral("file") << QString();
+    QTest::newRow("writable by others") << QByteArray("secret-token") << 0666 << QStringLiteral("file") << rejected;
+    QTest::newRow("writable by the group") << QByteArray("secret-token") << 0620 << QStringLiteral("file") << rejected;
+    QTest::newRow("header injected") << QByteArray("secret-token\r\nX-Injected: 1") << 0600 << QStringLiteral("file")
+                                     << rejected;
+    QTest::newRow("line break inside") << QByteArray("secret\ntoken") << 0600 << QStringLiteral("file") << rejected;
+    QTest::newRow("NUL inside") << QByteArray("secret\0token", 12) << 0600 << QStringLiteral("file") << rejected;
+    QTest::newRow("escape inside") << QByteArray("secret\x1btoken") << 0600 << QStringLiteral("file") << rejected;
+    QTest::newRow("line separator") << QByteArray("secret\xe2\x80\xa8token") << 0600 << QStringLiteral("file") << rejected;
+    QTest::newRow("empty") << QByteArray() << 0600 << QStringLiteral("file") << rejected;
+    QTest::newRow("blanks only") << QByteArray("  \n\t ") << 0600 << QStringLiteral("file") << rejected;
+    QTest::newRow("huge") << QByteArray(1024 * 1024, 'a') << 0600 << QStringLiteral("file")
+                          << engine_messages::keyFileUnreadable;
+    QTest::newRow("a pipe") << QByteArray() << 0600 << QStringLiteral("fifo") << engine_messages::keyFileUnreadable;
+    QTest::newRow("our link") << QByteArray("secret-token") << 0600 << QStringLiteral("our link") << QString();
+    QTest::newRow("another user's link") << QByteArray("secret-token") << 0600 << QStringLiteral("foreign link")
+                                         << rejected;
+}
+
+void TestEngineTransport::tokenFileRules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Fixture f;
+    const QString path = f.home.path() + QStringLiteral("/api.token");
+    const QByteArray native = QFile::encodeName(path);
+    QFile::remove(path);
+    QTemporaryDir elsewhere;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else {
+        const QString target = kind.endsWith(QLatin1String("link")) ? elsewhere.filePath(QStringLiteral("key")) : path;
+        writeFile(target, content);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(mode)), 0);
+        if (target != path) {
+            QVERIFY(QFile::link(target, path));
+            if (kind == QLatin1String("foreign link")) {
+                if (::getuid() != 0)
+                    QSKIP("needs root to hand the link to another user");
+                QCOMPARE(::lchown(native.constData(), 65534, 65534), 0);
+            }
+        }
+    }
+
+    QElapsedTimer watch;
+    watch.start();
+    const auto error = failureOf(f.client->call("GET", QStringLiteral("/status")));
+    QVERIFY(watch.elapsed() < 5000);
+    if (message.isEmpty()) {
+        QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+        QCOMPARE(f.engine->requestLog().size(), 1);
+        return;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->message(), message);
+    QVERIFY(!error->engineDown());
+    QVERIFY(!f.client->hasCachedToken());
+    QVERIFY(f.engine->requestLog().isEmpty());
+}
+
+void TestEngineTransport::noLineBreakReachesAHeader()
+{
+    // A line break in a path is sent encoded, never as a line of its own.
+    Fixture f;
+    const auto error = failureOf(f.client->call("GET", QStringLiteral("/status\r\nX-Injected: 1")));
+    QVERIFY(error);
+    QCOMPARE(f.engine->requestLog().size(), 1);
+    for (const auto &logged : f.engine->requestLog())
+        QVERIFY(logged.header("X-Injected").isEmpty());
+    HttpExchange::Request request{"GET", "/status", {{"Authorization", "Bearer a\r\nX-Injected: 1"}}, std::nullopt};
+    QVERIFY(!HttpExchange::wellFormed(request));
+    request.headers = {{"Authorization", "Bearer a"}};
+    QVERIFY(HttpExchange::wellFormed(request));
+    request.target = "/a b";
+    QVERIFY(!HttpExchange::wellFormed(request));
+}
+
+void TestEngineTransport::clientGoingAwayEndsItsCalls()
+{
+    // Calls still waiting for a slow engine end, at once, when their client goes; nothing waits for ever.
+    Fixture f;
+    f.answer("GET", QStringLiteral("/slow"), raw(200, "{}"), 5000);
+    std::optional<QString> getError;
+    std::optional<QString> probe;
+    bool getDone = false;
+    bool probeDone = false;
+    // The lambdas outlive their tasks (a coroutine lambda reads its captures through the lambda object).
+    auto slowGet = [&]() -> QCoro::Task<> {
+        try {
+            co_await f.client->call("GET", QStringLiteral("/slow"));
+        } catch (const EngineException &e) {
+            getError = e.message();
+        }
+        getDone = true;
+    };
+    auto getting = slowGet();
+    auto alive = [&]() -> QCoro::Task<> {
+        probe = (co_await f.client->isRunning()) ? QStringLiteral("up") : QStringLiteral("down");
+        probeDone = true;
+    };
+    f.engine->setHook("GET", QStringLiteral("/health"), standin::Hook{5000, std::nullopt, -1});
+    auto probing = alive();
+    QTest::qWait(100);
+    QVERIFY(!getDone && !probeDone);
+    f.client.reset();
+    QVERIFY(getDone);
+    QCOMPARE(getError.value_or(QString()), engine_messages::notRunning);
+    QVERIFY(probeDone);
+    QCOMPARE(probe.value_or(QString()), QStringLiteral("down"));
 }
 
 void TestEngineTransport::dataDirFromTheEnvironment_data()

@@ -76,11 +76,17 @@ void TestScanController::engineDownShowsFromTheFifthFailure()
     await(x.controller->start(QStringLiteral("quick")));
     const quint16 port = x.f.engine->port();
     QSignalSpy changed(x.controller.get(), &ScanController::changed);
+    // What each change shows, taken as it happens (the polls may be quicker than the test's look).
+    QList<bool> errorShown;
+    QList<bool> running;
+    connect(x.controller.get(), &ScanController::changed, this, [&] {
+        errorShown << x.controller->error().has_value();
+        running << x.controller->running();
+    });
     x.f.engine->goDown();
-    QTRY_COMPARE(changed.size(), 4);
-    QVERIFY(!x.controller->error());
-    QVERIFY(x.controller->running());
     QTRY_VERIFY(changed.size() >= 5);
+    QCOMPARE(errorShown.mid(0, 5), (QList<bool>{false, false, false, false, true}));
+    QCOMPARE(running.mid(0, 4), (QList<bool>{true, true, true, true}));
     QCOMPARE(x.controller->error().value_or(QString()), engine_messages::notRunning);
     QVERIFY(x.controller->polling());
 

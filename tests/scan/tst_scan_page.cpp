@@ -348,7 +348,16 @@ void TestScanPage::recentListFirstFailureShowsEmptyText()
     QVERIFY(!recent.scans());
     QSignalSpy loaded(&recent, &RecentScans::loaded);
     QVERIFY(loaded.wait());
-    QCOMPARE(recent.emptyText(), RecentScans::noScansText());
+    // Not "no scans yet": that is not known.
+    QCOMPARE(recent.emptyText(), QStringLiteral("Recent scans can't be shown right now. Database locked (500)"));
+
+    // The engine is down: the list says so.
+    f.engine->goDown();
+    recent.setReloadKey(QStringLiteral("100:running"));
+    QVERIFY(loaded.wait());
+    QCOMPARE(recent.emptyText(),
+             QStringLiteral("Recent scans can't be shown right now. ") + engine_messages::notRunning);
+    QCOMPARE(f.engine->start(f.engine->port()), f.engine->port());
 
     // A later failure keeps a list on show.
     f.engine->clearHooks();
@@ -440,6 +449,17 @@ void TestScanPage::progressTexts()
         panel.setScan(r, [] {}, nullptr, true); // a cancel request is outstanding
         QCOMPARE(panel.stopButton()->shownLabel(), QStringLiteral("Stopping…"));
         QVERIFY(panel.stopButton()->busy());
+
+        // The engine cannot be reached: the scan is shown neither as going on nor with a green shield.
+        panel.setScan(r, [] {}, nullptr, false, engine_messages::notRunning);
+        QCOMPARE(panel.headline(), QStringLiteral("The Vantel engine cannot be reached"));
+        QCOMPARE(panel.shieldState(), ProtectionState::Attention);
+        QVERIFY(!panel.sweeping());
+        panel.setScan(r, [] {}, nullptr, false, engine_messages::notUnderstood);
+        QCOMPARE(panel.headline(), QStringLiteral("The scan's progress can't be read right now"));
+        panel.setScan(r, [] {}, nullptr, false);
+        QCOMPARE(panel.headline(), headline);
+        QVERIFY(panel.sweeping());
     }
 
     // The rough durations of the time-left counter.

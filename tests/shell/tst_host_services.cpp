@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace vantel;
 
@@ -22,6 +25,8 @@ private slots:
     void closingTheLastWindowEndsTheProgram();
     void windowManagerReportsStates();
     void missingLibraryEndsWithAnError();
+    void oddSettingsFileStillGivesAWindow_data();
+    void oddSettingsFileStillGivesAWindow();
 };
 
 void TestHostServices::servicesAreRegisteredInOrder()
@@ -103,6 +108,57 @@ void TestHostServices::missingLibraryEndsWithAnError()
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(p.readAllStandardError().contains("vantel_antivirus:"));
+}
+
+void TestHostServices::oddSettingsFileStillGivesAWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe") << QStringLiteral("fifo");
+    QTest::newRow("a link to an endless device") << QStringLiteral("/dev/zero");
+    QTest::newRow("a link to a random device") << QStringLiteral("/dev/urandom");
+}
+
+void TestHostServices::oddSettingsFileStillGivesAWindow()
+{
+    QFETCH(QString, kind);
+    // A copy of the application folder without an engine (nothing is started), and a data folder whose
+    // "ui.json" is no settings file at all. The window must still be drawn.
+    const QString bundle = qEnvironmentVariable("VANTEL_TEST_BUNDLE");
+    QVERIFY(!bundle.isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("app/bin"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("app/lib"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+    const QString copy = dir.filePath(QStringLiteral("app/bin/vantel_antivirus"));
+    QVERIFY(QFile::copy(bundle + QStringLiteral("/bin/vantel_antivirus"), copy));
+    for (const QString &lib : QDir(bundle + QStringLiteral("/lib")).entryList(QDir::Files))
+        QVERIFY(QFile::link(bundle + QStringLiteral("/lib/") + lib, dir.filePath(QStringLiteral("app/lib/")) + lib));
+    const QString settings = dir.filePath(QStringLiteral("home/ui.json"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(kind, settings));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VANTEL_HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("VANTEL_BENCH_FIRST_FRAME"), QStringLiteral("1")); // reports the first paint
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(copy, {});
+    QVERIFY(p.waitForStarted(5000));
+    QByteArray err;
+    QElapsedTimer watch;
+    watch.start();
+    while (!err.contains("first-frame-ms") && watch.elapsed() < 15000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        err += p.readAllStandardError();
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    QVERIFY2(err.contains("first-frame-ms"), err.constData());
 }
 
 QTEST_MAIN(TestHostServices)

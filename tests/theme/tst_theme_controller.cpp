@@ -3,10 +3,13 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vantel;
 
@@ -72,6 +75,44 @@ private slots:
         QCOMPARE(QFileInfo::exists(uiPath()), !file.isEmpty());
         if (!file.isEmpty())
             QCOMPARE(readAll(uiPath()), original);
+    }
+
+    void oddThingsInTheFilesPlaceAreNoSettings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe") << QStringLiteral("fifo");
+        QTest::newRow("a link to an endless device") << QStringLiteral("zero");
+        QTest::newRow("a link to a random device") << QStringLiteral("urandom");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a huge file") << QStringLiteral("huge");
+    }
+
+    void oddThingsInTheFilesPlaceAreNoSettings()
+    {
+        QFETCH(QString, kind);
+        testing::DataHome home;
+        const QByteArray path = QFile::encodeName(uiPath());
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), uiPath()));
+        else if (kind == QLatin1String("urandom"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), uiPath()));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(uiPath()));
+        else {
+            QFile f(uiPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"theme":"light","mascot":false,"pad":")");
+            f.write(QByteArray(ThemeController::kFileLimit, 'x'));
+            f.write(R"("})");
+        }
+        QElapsedTimer watch;
+        watch.start();
+        auto controller = testing::await(ThemeController::load());
+        QVERIFY(watch.elapsed() < 2000);
+        QCOMPARE(controller->mode(), ThemeMode::Dark);
+        QVERIFY(controller->mascot());
     }
 
     void writesTheExactTextAfterEachChange()

@@ -292,7 +292,8 @@ private slots:
         // A slow answer, then a quick one started after it.
         f.engine->setHook("GET", "/permissions", answer({row("a", "Old", "off", false)}, 1, 300));
         auto slow = panel.load();
-        QTest::qWait(50);
+        // The slow request has reached the engine (and taken its answer) before the quick one is set up.
+        QTRY_COMPARE_WITH_TIMEOUT(f.engine->count("GET", QStringLiteral("/permissions")), 2, 5000);
         f.engine->setHook("GET", "/permissions", answer({row("a", "New", "allowed", false)}, 1));
         testing::await(panel.load());
         testing::await(std::move(slow));

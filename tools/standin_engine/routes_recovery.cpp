@@ -302,7 +302,7 @@ void installRecoveryRoutes(Engine &engine)
                   {{QStringLiteral("drive"), id},
                    {QStringLiteral("name"), driveName(*s, id)},
                    {QStringLiteral("phase"), deep ? QStringLiteral("deep") : QStringLiteral("quick")}});
-        job.onDone = [s, id, deep](Job &done) {
+        job.onDone = [s = s.get(), id, deep](Job &done) { // the job lives in s: no owning capture
             s->items = foundFiles(deep, -1);
             s->itemsDrive = id;
             done.extra.insert(QStringLiteral("found"), int(s->items.size()));
@@ -324,7 +324,7 @@ void installRecoveryRoutes(Engine &engine)
         s->scripted.remove(QStringLiteral("versions"));
         s->versions = QJsonArray{};
         s->versionsFolder = folder;
-        job.onDone = [s, folder](Job &done) {
+        job.onDone = [s = s.get(), folder](Job &done) { // the job lives in s: no owning capture
             if (!s->timeMachine) {
                 s->versions = QJsonArray{};
                 done.extra.insert(QStringLiteral("found"), 0);

@@ -94,6 +94,13 @@ Reply Reply::error(int status, const QString &detail)
     return json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
 }
 
+Reply Reply::deferred(std::function<void(Respond respond)> start)
+{
+    Reply r;
+    r.later = std::move(start);
+    return r;
+}
+
 Engine::Engine(QString dataDir, QObject *parent, QByteArray token)
     : QAbstractHttpServer(parent), m_dataDir(std::move(dataDir)), m_token(std::move(token))
 {
@@ -247,6 +254,23 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
     const Reply reply = forced ? *forced : dispatch(request);
     if (!hooked)
         delay = reply.delayMs;
+    if (reply.later) {
+        QPointer<QTcpSocket> guard(socket);
+        QPointer<Engine> self(this);
+        reply.later([self, guard, delay](const Reply &answer) {
+            if (!self || !guard)
+                return;
+            if (delay <= 0) {
+                self->writeReply(guard, answer);
+                return;
+            }
+            QTimer::singleShot(delay, self, [self, guard, answer] {
+                if (self && guard)
+                    self->writeReply(guard, answer);
+            });
+        });
+        return true;
+    }
     if (delay <= 0) {
         writeReply(socket, reply);
     } else {
@@ -278,9 +302,33 @@ void Engine::writeReply(QTcpSocket *socket, const Reply &reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.body.isEmpty() && !reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
+    if (reply.endless) {
+        writeEndless(socket, out + "Connection: close\r\n\r\n", reply.body.isEmpty() ? QByteArray("[") : reply.body);
+        return;
+    }
+    if (reply.claimedLength) {
+        out += "Content-Length: " + QByteArray::number(*reply.claimedLength) + "\r\n\r\n" + reply.body;
+        socket->write(out);
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     out += reply.body;
     socket->write(out);
+}
+
+void Engine::writeEndless(QTcpSocket *socket, const QByteArray &head, const QByteArray &piece)
+{
+    // Keeps about a megabyte queued: the body goes on for as long as the client reads.
+    QByteArray block;
+    while (block.size() < 256 * 1024)
+        block += piece;
+    socket->write(head);
+    auto topUp = [socket, block] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+            socket->write(block);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 void Engine::installRoutes()

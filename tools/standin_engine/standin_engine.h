@@ -41,10 +41,19 @@ struct Reply
     bool dropConnection = false;  // close the socket without answering
     bool rawBytes = false;        // write the body alone, no HTTP framing
     int delayMs = 0;              // how long the route takes to answer (a hook's delay replaces it)
+    // An answer given later: the route keeps `respond` and calls it once, when the work is done (a long job
+    // that answers at its end). Calling it after the client has gone does nothing.
+    using Respond = std::function<void(const Reply &)>;
+    std::function<void(Respond respond)> later;
+    // Hostile answers: a body that repeats without end (no length given) until the client hangs up; a
+    // Content-Length header of this value whatever the body holds.
+    bool endless = false;
+    std::optional<qint64> claimedLength;
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply empty(int status = 200);
     static Reply error(int status, const QString &detail);
+    static Reply deferred(std::function<void(Respond respond)> start);
 };
 
 // What the tests can do to one route (or to every route with path "*").
@@ -123,6 +132,7 @@ private:
     };
     Reply dispatch(Request &request);
     void writeReply(QTcpSocket *socket, const Reply &reply);
+    static void writeEndless(QTcpSocket *socket, const QByteArray &head, const QByteArray &piece);
     void writeTokenFile();
     void installRoutes();
 

@@ -8,17 +8,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,24 +30,98 @@ constexpr auto kLaunchLabel = "com.korvane.antivirus";
 constexpr auto kExecutableName = "vantelw";
 constexpr int kSearchLimit = 10;
 
-bool ownedByUsOrRoot(const QFileInfo &info)
+constexpr qint64 kTokenFileLimit = 4096;
+constexpr qsizetype kDetailShown = 300;
+
+// The engine's sentence for the user, cut to what a toast or a line can show (an engine that sends a book is
+// not read out in full).
+QString shownDetail(const QString &detail)
 {
-    const uint owner = info.ownerId();
-    return owner == 0 || owner == static_cast<uint>(::getuid());
+    if (detail.size() <= kDetailShown)
+        return detail;
+    qsizetype cut = kDetailShown;
+    if (detail.at(cut - 1).isHighSurrogate())
+        --cut;
+    return detail.left(cut).trimmed() + QChar(0x2026);
 }
 
-// An engine executable we are willing to start: a regular executable file that only its owner (this user or
-// root) can change.
+bool oursOrRoot(uid_t owner)
+{
+    return owner == 0 || owner == ::getuid();
+}
+
+// A key we put into a header: no control characters (a line break would end the header and start another).
+bool usableToken(const QString &token)
+{
+    if (token.isEmpty())
+        return false;
+    for (QChar c : token)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Another user could change what is there: it is not ours (or root's), or its group or everyone may write it.
+bool othersMayChange(const struct stat &st)
+{
+    return !oursOrRoot(st.st_uid) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// An engine executable we are willing to start: a regular executable file, not a link, that only its owner (this
+// user or root) can change.
 bool safeToStart(const QString &path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0)
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0 && !othersMayChange(st);
+}
+
+// A folder that only its owner (this user or root) can change. A link is followed once it is found to be ours.
+bool folderOnlyOurs(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
         return false;
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    if (S_ISLNK(st.st_mode)) {
+        if (!oursOrRoot(st.st_uid) || ::stat(native.constData(), &st) != 0)
+            return false;
+    }
+    return S_ISDIR(st.st_mode) && !othersMayChange(st);
+}
+
+// A place the engine may be started from: the file itself is safe to start, and neither its folder nor any
+// folder above it up to `top` (the application folder, or the folder that holds ".venv") can be changed by
+// another user, who could otherwise swap in a program of their own.
+bool trustedCandidate(const QString &file, const QString &top)
+{
+    if (!safeToStart(file))
         return false;
-    return st.st_uid == 0 || st.st_uid == ::getuid();
+    const QString stop = QDir::cleanPath(top);
+    QString folder = QFileInfo(file).absolutePath();
+    for (int depth = 0; depth < 64; ++depth) {
+        if (!folderOnlyOurs(folder))
+            return false;
+        if (QDir::cleanPath(folder) == stop)
+            return true;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return false;
+        folder = parent;
+    }
+    return false;
 }
 
 // The answer's text as UTF-8 bytes, decoded from the character set its content type names.
@@ -96,14 +171,22 @@ QList<QJsonObject> rulesOf(const QJsonObject &answer)
 } // namespace detail
 
 EngineClient::EngineClient(QUrl base, QObject *parent)
-    : QObject(parent), m_base(std::move(base)), m_http(new QNetworkAccessManager(this))
+    : QObject(parent), m_base(std::move(base))
 {
-    // Straight to the engine: no proxy, no redirects.
-    m_http->setProxy(QNetworkProxy::NoProxy);
-    m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-EngineClient::~EngineClient() = default;
+EngineClient::~EngineClient()
+{
+    // Calls in flight end now, with the engine error, rather than waiting for ever for a client that is gone. Their
+    // callers run while this client is still whole; whatever they ask of it meanwhile fails at once.
+    m_closing = true;
+    QList<QPointer<HttpExchange>> inFlight;
+    for (HttpExchange *exchange : findChildren<HttpExchange *>(Qt::FindDirectChildrenOnly))
+        inFlight << exchange;
+    for (const QPointer<HttpExchange> &exchange : inFlight)
+        if (exchange)
+            exchange->abandon();
+}
 
 QUrl EngineClient::baseUri()
 {
@@ -137,70 +220,104 @@ QString EngineClient::readToken()
 {
     if (m_token)
         return *m_token;
-    const QString path = dataDir() + QStringLiteral("/api.token");
-    QFileInfo info(path);
-    if (!info.exists())
-        throw EngineException(engine_messages::notStartedYet);
-    // A key file that another user could have planted is not read.
-    if (!ownedByUsOrRoot(info))
+    const QByteArray path = QFile::encodeName(dataDir() + QStringLiteral("/api.token"));
+    struct stat link {};
+    if (::lstat(path.constData(), &link) != 0) {
+        if (errno == ENOENT)
+            throw EngineException(engine_messages::notStartedYet);
         throw EngineException(engine_messages::keyFileUnreadable);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    // A link another user made could hand us a key of their choosing.
+    if (S_ISLNK(link.st_mode) && !oursOrRoot(link.st_uid))
+        throw EngineException(engine_messages::rejected);
+
+    // Not blocking: a pipe in the key file's place must not hold the window up.
+    Descriptor file{::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ENOENT)
+            throw EngineException(engine_messages::notStartedYet);
         throw EngineException(engine_messages::keyFileUnreadable);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kTokenFileLimit)
         throw EngineException(engine_messages::keyFileUnreadable);
+    // A key file that another user planted is not read; one that another user could change is not trusted.
+    if (!oursOrRoot(st.st_uid))
+        throw EngineException(engine_messages::keyFileUnreadable);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        throw EngineException(engine_messages::rejected);
+
+    QByteArray bytes(kTokenFileLimit + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EngineException(engine_messages::keyFileUnreadable);
+        if (n == 0)
+            break;
+        total += n;
+        if (total > kTokenFileLimit)
+            throw EngineException(engine_messages::keyFileUnreadable);
+    }
+    bytes.truncate(total);
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         throw EngineException(engine_messages::keyFileUnreadable);
-    // A fresh token: make sure again that the engine's address is the engine's before it is sent anywhere.
-    m_listenerChecked = false;
-    m_token = text.trimmed();
+    const QString token = text.trimmed();
+    if (!usableToken(token))
+        throw EngineException(engine_messages::rejected);
+    m_token = token;
     return *m_token;
 }
 
-void EngineClient::checkListener()
+PeerVerdict EngineClient::peerVerdict(quint16 localPort, quint16 peerPort) const
 {
-    if (m_listenerChecked)
-        return;
-    const quint16 port = static_cast<quint16>(m_base.port(80));
-    if (loopbackListenerIsForeign(port, m_socketTables))
-        throw EngineException(engine_messages::addressTaken);
-    // Checked only once someone listens; until then the connection fails on its own.
-    m_listenerChecked = !loopbackListenerUids(port, m_socketTables).isEmpty();
+    const std::optional<unsigned> owner =
+        m_peerOwner ? m_peerOwner(localPort, peerPort) : loopbackPeerUid(localPort, peerPort, m_socketTables);
+    if (!owner)
+        return PeerVerdict::Unknown;
+    return oursOrRoot(static_cast<uid_t>(*owner)) ? PeerVerdict::Allowed : PeerVerdict::Foreign;
 }
 
-QCoro::Task<EngineClient::Answer> EngineClient::exchange(Build build, Ms timeout, bool retry)
+QCoro::Task<EngineClient::Answer> EngineClient::exchange(Build build, Ms timeout, bool retry, bool checkPeer)
 {
+    const QPointer<EngineClient> self(this);
+    const QString host = m_base.host();
+    const quint16 port = static_cast<quint16>(m_base.port(80));
     for (;;) {
-        QNetworkReply *reply = build(*m_http);
-        bool timedOut = false;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
-            timedOut = true;
-            reply->abort();
-        });
-        timer.start(timeout);
-        if (!reply->isFinished())
-            co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-        timer.stop();
-        reply->deleteLater();
-
-        if (timedOut)
+        PeerCheck check;
+        if (checkPeer)
+            check = [self](quint16 localPort, quint16 peerPort) {
+                return self ? self->peerVerdict(localPort, peerPort) : PeerVerdict::Unknown;
+            };
+        if (m_closing)
+            throw EngineException(engine_messages::notRunning);
+        // Every attempt has a connection of its own, checked before anything is written to it.
+        const auto attempt = std::make_unique<HttpExchange>(host, port, build(), timeout, kAnswerCap, std::move(check));
+        attempt->setParent(this);
+        attempt->start();
+        co_await attempt->finished();
+        HttpOutcome outcome = attempt->takeOutcome();
+        switch (outcome.kind) {
+        case HttpOutcome::Kind::Abandoned:
+            // The client is going away: nothing of it is touched any more.
+            throw EngineException(engine_messages::notRunning);
+        case HttpOutcome::Kind::Answered:
+            co_return Answer{outcome.status, std::move(outcome.contentType), std::move(outcome.body)};
+        case HttpOutcome::Kind::TimedOut:
             throw EngineException(engine_messages::tooSlow);
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            Answer answer;
-            answer.status = status.toInt();
-            answer.contentType = reply->rawHeader("Content-Type");
-            answer.body = reply->readAll();
-            co_return answer;
+        case HttpOutcome::Kind::TooLarge:
+            throw EngineException(engine_messages::notUnderstood);
+        case HttpOutcome::Kind::ForeignPeer:
+            throw EngineException(engine_messages::addressTaken);
+        case HttpOutcome::Kind::ConnectionFailed:
+            break;
         }
-        // No answer at all: the connection failed, or the HTTP client could not complete the request.
-        m_listenerChecked = false;
-        if (retry) {
+        // No answer at all: the connection failed, or what came back was not an HTTP answer.
+        if (retry && self) {
             retry = false;
             continue;
         }
@@ -221,29 +338,38 @@ QCoro::Task<QJsonValue> EngineClient::sendRaw(QByteArray method, QString path, s
                                               Ms timeout)
 {
     const QString token = readToken();
-    checkListener();
 
     const QUrl url = m_base.resolved(QUrl(path));
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setRawHeader("Content-Type",
-                         body ? QByteArrayLiteral("application/json; charset=utf-8") : QByteArrayLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    HttpExchange::Request request;
+    request.verb = method;
+    request.target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (request.target.isEmpty())
+        request.target = "/";
+    if (url.hasQuery())
+        request.target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    request.headers = {{"Authorization", "Bearer " + token.toUtf8()},
+                       {"Content-Type", body ? QByteArrayLiteral("application/json; charset=utf-8")
+                                             : QByteArrayLiteral("application/json")}};
+    request.body = body;
+    // Nothing with a line break or another control character goes out.
+    if (!HttpExchange::wellFormed(request))
+        throw EngineException(engine_messages::notUnderstood);
 
     const bool isGet = method == "GET";
-    Build build = [request, method, body, timeout, this](QNetworkAccessManager &http) {
+    Build build = [request, url, timeout, this] {
         if (m_observer)
-            m_observer(SentRequest{method, request.url(), body, timeout});
-        if (body)
-            return http.sendCustomRequest(request, method, *body);
-        return http.sendCustomRequest(request, method);
+            m_observer(SentRequest{request.verb, url, request.body, timeout});
+        return request;
     };
-    const Answer answer = co_await exchange(std::move(build), timeout, isGet);
+    const QPointer<EngineClient> self(this);
+    Answer answer = co_await exchange(std::move(build), timeout, isGet);
+    if (!self)
+        throw EngineException(engine_messages::notRunning, std::nullopt, true);
 
     QJsonValue decoded = QJsonValue::Null;
     if (!answer.body.isEmpty()) {
-        const std::optional<QJsonValue> value = json::decode(utf8Text(answer.body, answer.contentType));
+        std::optional<QJsonValue> value = json::decode(utf8Text(answer.body, answer.contentType));
+        answer.body = QByteArray(); // the text is decoded: give its memory back
         if (value)
             decoded = *value;
         else if (answer.status < 400)
@@ -258,7 +384,7 @@ QCoro::Task<QJsonValue> EngineClient::sendRaw(QByteArray method, QString path, s
         co_return decoded;
     QString message = QStringLiteral("Request failed");
     if (decoded.isObject() && decoded.toObject().contains(QStringLiteral("detail")))
-        message = json::textOf(decoded.toObject().value(QStringLiteral("detail")));
+        message = shownDetail(json::textOf(decoded.toObject().value(QStringLiteral("detail"))));
     message += QStringLiteral(" (") + QString::number(answer.status) + QLatin1Char(')');
     throw EngineException(message, answer.status, false);
 }
@@ -289,15 +415,15 @@ QCoro::Task<QJsonObject> EngineClient::statusJson()
 
 QCoro::Task<bool> EngineClient::isRunning()
 {
-    QNetworkRequest request(m_base.resolved(QUrl(QStringLiteral("/health"))));
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    Build build = [request, this](QNetworkAccessManager &http) {
+    const QUrl url = m_base.resolved(QUrl(QStringLiteral("/health")));
+    Build build = [url, this] {
         if (m_observer)
-            m_observer(SentRequest{"GET", request.url(), std::nullopt, 2s});
-        return http.get(request);
+            m_observer(SentRequest{"GET", url, std::nullopt, 2s});
+        return HttpExchange::Request{"GET", "/health", {}, std::nullopt};
     };
     try {
-        const Answer answer = co_await exchange(std::move(build), 2s, true);
+        // The probe carries no key: any listener may answer it.
+        const Answer answer = co_await exchange(std::move(build), 2s, true, false);
         co_return answer.status == 200;
     } catch (...) {
         co_return false;
@@ -317,12 +443,13 @@ std::optional<QString> EngineClient::engineExecutable(const QString &programPath
     QDir folder = QFileInfo(resolved).absoluteDir();
     QDir contents = folder;
     contents.cdUp();
+    // A candidate that another user could have placed or changed is passed over.
     const QString bundled = contents.absoluteFilePath(QStringLiteral("Resources/engine/") + kExecutableName);
-    if (QFileInfo::exists(bundled))
+    if (QFileInfo::exists(bundled) && trustedCandidate(bundled, contents.absolutePath()))
         return QDir::cleanPath(bundled);
     for (int i = 0; i < kSearchLimit; ++i) {
         const QString candidate = folder.absoluteFilePath(QStringLiteral(".venv/bin/") + kExecutableName);
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate) && trustedCandidate(candidate, folder.absolutePath()))
             return QDir::cleanPath(candidate);
         if (folder.isRoot() || !folder.cdUp())
             break;
@@ -366,13 +493,19 @@ QCoro::Task<bool> EngineClient::startThroughLaunchd(QString executable)
 
 QCoro::Task<bool> EngineClient::ensureRunning()
 {
+    const QPointer<EngineClient> self(this);
     if (co_await isRunning())
         co_return true;
+    if (!self || m_closing)
+        co_return false;
     const std::optional<QString> executable =
         m_programPath.isEmpty() ? engineExecutable() : engineExecutable(m_programPath);
     if (!executable || !safeToStart(*executable))
         co_return false;
-    if (!co_await startThroughLaunchd(*executable)) {
+    const bool kickstarted = co_await startThroughLaunchd(*executable);
+    if (!self || m_closing)
+        co_return false;
+    if (!kickstarted) {
         QProcess process;
         process.setProgram(*executable);
         process.setArguments({QStringLiteral("agent")});
@@ -388,10 +521,16 @@ QCoro::Task<bool> EngineClient::ensureRunning()
         if (watch.elapsed() >= m_startLimit.count())
             co_return false;
         co_await QCoro::sleepFor(m_probeSpacing);
+        if (!self || m_closing)
+            co_return false;
         if (co_await isRunning())
             break;
+        if (!self || m_closing)
+            co_return false;
     }
     // A started engine writes a new key.
+    if (!self)
+        co_return true;
     m_token.reset();
     co_return true;
 }

@@ -3,6 +3,7 @@
 #include "core/engine/engine_documents.h"
 #include "core/engine/engine_exception.h"
 #include "core/engine/engine_status.h"
+#include "core/engine/http_exchange.h"
 #include "core/engine/json_value.h"
 #include "core/engine/request_body.h"
 #include "core/engine/scan_record.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -21,8 +21,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-class QNetworkReply;
 
 namespace vantel {
 
@@ -70,6 +68,14 @@ public:
         std::optional<QByteArray> body;
         Ms timeout;
     };
+
+    // The most an answer may hold; a larger one is not read. Far above the largest real document (a recovery
+    // search that lists tens of thousands of files).
+    static constexpr qint64 kAnswerCap = 64LL * 1024 * 1024;
+
+    // Who owns the far end of a loopback connection (our local port, its port): a user id, or none when it
+    // cannot be told.
+    using PeerOwnerLookup = std::function<std::optional<unsigned>(quint16 localPort, quint16 peerPort)>;
 
     explicit EngineClient(QUrl base = baseUri(), QObject *parent = nullptr);
     ~EngineClient() override;
@@ -256,6 +262,7 @@ public:
         m_probeSpacing = spacing;
     }
     void setSocketTables(const QStringList &tables) { m_socketTables = tables; }
+    void setPeerOwnerLookup(PeerOwnerLookup lookup) { m_peerOwner = std::move(lookup); }
     bool hasCachedToken() const { return m_token.has_value(); }
     void dropCachedToken() { m_token.reset(); }
 
@@ -266,7 +273,8 @@ protected:
         QByteArray contentType;
         QByteArray body;
     };
-    using Build = std::function<QNetworkReply *(QNetworkAccessManager &)>;
+    // Makes the request of one attempt (called again for the retry).
+    using Build = std::function<HttpExchange::Request()>;
 
     QCoro::Task<QJsonValue> send(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
                                  Ms timeout = kDefaultTimeout);
@@ -286,13 +294,14 @@ protected:
         }
     }
     QString readToken();
-    QCoro::Task<Answer> exchange(Build build, Ms timeout, bool retry);
+    // checkPeer: the request carries the key, so it goes out only to a connection whose far end is ours.
+    QCoro::Task<Answer> exchange(Build build, Ms timeout, bool retry, bool checkPeer = true);
     QCoro::Task<bool> startThroughLaunchd(QString executable);
 
     static constexpr Ms kDefaultTimeout = 15s;
 
 private:
-    void checkListener();
+    PeerVerdict peerVerdict(quint16 localPort, quint16 peerPort) const;
 
     // Endpoint helpers: a body with its keys in a fixed order; a GET whose entries must all be maps.
     QCoro::Task<QJsonValue> sendBody(QByteArray method, QString path, RequestBody body, Ms timeout = kDefaultTimeout);
@@ -309,9 +318,10 @@ private:
     }
 
     QUrl m_base;
-    QNetworkAccessManager *m_http = nullptr;
     std::optional<QString> m_token;
-    bool m_listenerChecked = false;
+    PeerOwnerLookup m_peerOwner;
+    // Going away: calls in flight have been ended, new ones fail at once.
+    bool m_closing = false;
     std::function<void(const SentRequest &)> m_observer;
     QString m_programPath;
     QStringList m_socketTables{QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")};

@@ -2,56 +2,55 @@
 
 #include <QFile>
 
-#include <unistd.h>
 
 namespace vantel {
 
 namespace {
-// Local addresses that take a connection to 127.0.0.1: 127.0.0.1 itself and the wildcard, in IPv4 form or
-// (in the IPv6 table) as the wildcard or the IPv4-mapped loopback.
-bool coversLoopback(const QByteArray &hexAddress)
+// A loopback address in the tables' hex form: 127.0.0.1 in IPv4, or IPv4-mapped, or ::1.
+bool isLoopback(const QByteArray &hexAddress)
 {
-    static const QByteArrayList accepted = {
-        "0100007F", "00000000", "00000000000000000000000000000000",
-        "0000000000000000FFFF00000100007F"};
-    return accepted.contains(hexAddress.toUpper());
+    const QByteArray a = hexAddress.toUpper();
+    return a == "0100007F" || a == "0000000000000000FFFF00000100007F" || a == "00000000000000000000000001000000";
+}
+
+// "ADDRESS:PORT" in hex; false when it is not that.
+bool splitEnd(const QByteArray &end, QByteArray &address, uint &port)
+{
+    const QList<QByteArray> parts = end.split(':');
+    if (parts.size() != 2)
+        return false;
+    bool ok = false;
+    port = parts.at(1).toUInt(&ok, 16);
+    address = parts.at(0);
+    return ok;
 }
 } // namespace
 
-QList<unsigned> loopbackListenerUids(quint16 port, const QStringList &tables)
+std::optional<unsigned> loopbackPeerUid(quint16 localPort, quint16 peerPort, const QStringList &tables)
 {
-    QList<unsigned> uids;
     for (const QString &path : tables) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> lines = file.readAll().split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
             const QList<QByteArray> f = lines.at(i).simplified().split(' ');
-            if (f.size() < 8 || f.at(3) != "0A")
+            // Listening sockets and connections in TIME_WAIT (which name no owner) are not the far end.
+            if (f.size() < 8 || f.at(3) == "0A" || f.at(3) == "06")
                 continue;
-            const QList<QByteArray> local = f.at(1).split(':');
-            if (local.size() != 2)
+            QByteArray ownAddress, otherAddress;
+            uint ownPort = 0, otherPort = 0;
+            if (!splitEnd(f.at(1), ownAddress, ownPort) || !splitEnd(f.at(2), otherAddress, otherPort))
+                continue;
+            if (ownPort != peerPort || otherPort != localPort || !isLoopback(ownAddress) || !isLoopback(otherAddress))
                 continue;
             bool ok = false;
-            const uint localPort = local.at(1).toUInt(&ok, 16);
-            if (!ok || localPort != port || !coversLoopback(local.at(0)))
-                continue;
             const uint uid = f.at(7).toUInt(&ok);
             if (ok)
-                uids << uid;
+                return uid;
         }
     }
-    return uids;
-}
-
-bool loopbackListenerIsForeign(quint16 port, const QStringList &tables)
-{
-    for (unsigned uid : loopbackListenerUids(port, tables))
-        if (uid != 0 && uid != static_cast<unsigned>(::getuid()))
-            return true;
-    return false;
+    return std::nullopt;
 }
 
 } // namespace vantel

@@ -1,5 +1,7 @@
 #include "features/account/account_service.h"
 
+#include "core/signal_wait.h"
+
 #include "core/engine/engine_client.h"
 #include "core/engine/json_value.h"
 #include "platform/host_services.h"
@@ -245,10 +247,15 @@ QCoro::Task<AccountService::Reply> AccountService::exchange(QString action, QByt
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = m_http->post(request, body);
+    const QPointer<AccountService> self(this);
+    const QPointer<QNetworkReply> guard(reply);
     bool finished = reply->isFinished();
     if (!finished) {
-        const auto done = co_await qCoro(reply, &QNetworkReply::finished, timeout);
-        finished = done.has_value();
+        // Ends early when the reply goes with this service: nothing is left waiting.
+        const SignalOutcome outcome = co_await waitForSignal(reply, &QNetworkReply::finished, timeout);
+        if (!self || !guard)
+            co_return Reply{};
+        finished = outcome == SignalOutcome::Signalled;
     }
     if (!finished) {
         // Too slow: the whole exchange is bounded.

@@ -2,6 +2,7 @@
 
 #include "core/engine/status_controller.h"
 #include "features/cleanup/file_finder_card.h"
+#include "features/cleanup/junk_card.h"
 #include "features/cleanup/uninstaller_card.h"
 #include "kit/page/page_metrics.h"
 #include "kit/page/card_kit.h"
@@ -68,9 +69,7 @@ CleanupPage::CleanupPage(StatusController *controller, std::optional<QString> fo
     intro->setObjectName(QStringLiteral("cleanupIntro"));
     column->addWidget(intro);
     column->addSpacing(14);
-    // The junk cleaner's place. Its card lands separately; until then an empty slot holds the spot.
-    m_junk = new QWidget;
-    m_junk->setObjectName(QStringLiteral("junkCardSlot"));
+    m_junk = new JunkCard(client);
     column->addWidget(m_junk);
     column->addSpacing(16);
     m_finder = new FileFinderCard(client);

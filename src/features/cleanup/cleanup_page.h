@@ -15,6 +15,7 @@ class QVariantAnimation;
 namespace vantel {
 
 class FileFinderCard;
+class JunkCard;
 class StatusController;
 class UninstallerCard;
 
@@ -31,7 +32,7 @@ public:
 
     std::optional<QString> focus() const { return m_focus; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    QWidget *junkSlot() const { return m_junk; }
+    JunkCard *junkCard() const { return m_junk; }
     FileFinderCard *finderCard() const { return m_finder; }
     UninstallerCard *uninstallerCard() const { return m_uninstaller; }
     // The card the focus names, none without a focus.
@@ -59,7 +60,7 @@ private:
 
     std::optional<QString> m_focus;
     QScrollArea *m_scroll;
-    QWidget *m_junk;
+    JunkCard *m_junk;
     FileFinderCard *m_finder;
     UninstallerCard *m_uninstaller;
     QVariantAnimation *m_animation = nullptr;

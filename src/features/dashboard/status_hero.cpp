@@ -1,5 +1,6 @@
 #include "features/dashboard/status_hero.h"
 
+#include "core/engine/engine_exception.h"
 #include "core/format/format.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -670,8 +671,19 @@ void StatusHero::crossFade()
     m_fade->start();
 }
 
+namespace {
+// No status document, and the reason is an error rather than a start under way: what protection is like is not
+// known, so the hero does not say it is off.
+bool statusUnknown(const HeroInputs &in)
+{
+    return !in.status && in.message && !in.message->startsWith(QLatin1String("Starting"));
+}
+} // namespace
+
 QString StatusHero::stateLabelOf(const HeroInputs &in)
 {
+    if (statusUnknown(in))
+        return QStringLiteral("STATUS UNKNOWN");
     const QString label = in.status && in.status->paused() ? QStringLiteral("Paused") : protection::label(in.state);
     return label.toUpper();
 }
@@ -682,6 +694,11 @@ QString StatusHero::headlineOf(const HeroInputs &in)
         return QStringLiteral("Starting protection");
     if (in.status && in.status->paused())
         return QStringLiteral("Protection is paused");
+    if (statusUnknown(in)) {
+        if (*in.message == engine_messages::notRunning || *in.message == engine_messages::tooSlow)
+            return QStringLiteral("The Vantel engine cannot be reached");
+        return QStringLiteral("Vantel can't read the protection status");
+    }
     return protection::headline(in.state);
 }
 
@@ -749,6 +766,8 @@ QString StatusHero::detail(const HeroInputs &in)
 PrimaryChoice StatusHero::primaryOf(const HeroInputs &in)
 {
     using Kind = PrimaryChoice::Kind;
+    if (statusUnknown(in))
+        return {Kind::Start, QStringLiteral("Try again"), QStringLiteral("refresh"), false, in.start};
     if (!in.status)
         return {Kind::Start, QStringLiteral("Start protection"), QStringLiteral("power_settings_new"), false, in.start};
     if (in.status->remoteSession())

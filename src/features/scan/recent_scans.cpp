@@ -136,16 +136,19 @@ QCoro::Task<> RecentScans::load()
     const quint64 generation = ++m_generation;
     ++m_loads;
     std::optional<QList<ScanRecord>> answer;
+    std::optional<QString> failure;
     try {
         answer = co_await m_client->history();
-    } catch (const EngineException &) {
-        // Silent: the list on show stays; a first failure shows the empty list.
+    } catch (const EngineException &e) {
+        // The list on show stays; with nothing on show, the list tells why it is empty.
+        failure = e.message();
     }
     if (!self)
         co_return;
     --m_loads;
     // An answer to an older request never replaces a newer one.
     if (generation == m_generation) {
+        m_failure = failure;
         if (answer)
             m_scans = newestSix(std::move(*answer));
         else if (!m_scans)
@@ -160,6 +163,8 @@ void RecentScans::rebuild()
     if (!m_scans)
         return;
     m_panel->show();
+    m_emptyText->setText(m_failure ? QStringLiteral("Recent scans can't be shown right now. ") + *m_failure
+                                   : noScansText());
     m_empty->setVisible(m_scans->isEmpty());
     m_list->setVisible(!m_scans->isEmpty());
     if (m_shown == m_scans)

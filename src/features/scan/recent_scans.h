@@ -93,6 +93,8 @@ private:
     QPointer<EngineClient> m_client;
     QString m_key;
     std::optional<QList<ScanRecord>> m_scans;
+    // Why the last load failed (none when it worked): with nothing to list, the list says so rather than "no scans".
+    std::optional<QString> m_failure;
     std::optional<QList<ScanRecord>> m_shown;
     quint64 m_generation = 0;
     int m_loads = 0;

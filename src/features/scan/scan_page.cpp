@@ -696,7 +696,8 @@ void ScanPage::sync()
                 if (controller)
                     controller->clear();
             };
-        m_progress->setScan(*record, std::move(stop), std::move(newScan), m_controller->cancelling());
+        m_progress->setScan(*record, std::move(stop), std::move(newScan), m_controller->cancelling(),
+                            m_controller->error());
     } else if (m_progress) {
         m_progressFade->hide();
         m_progressFade->deleteLater();

@@ -1,6 +1,7 @@
 #include "features/scan/scan_progress_panel.h"
 
 #include "core/engine/document_fields.h"
+#include "core/engine/engine_exception.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/glass_panel.h"
@@ -68,6 +69,13 @@ ScanOutcome scanOutcome(const ScanRecord &record)
     if (status == QLatin1String("cancelled"))
         return {ProtectionState::Attention, QStringLiteral("Scan stopped")};
     return {ProtectionState::Attention, QStringLiteral("The scan could not finish")};
+}
+
+ScanOutcome unreadScanOutcome(const QString &error)
+{
+    if (error == engine_messages::notRunning)
+        return {ProtectionState::Attention, QStringLiteral("The Vantel engine cannot be reached")};
+    return {ProtectionState::Attention, QStringLiteral("The scan's progress can't be read right now")};
 }
 
 QString scanKindLabel(const QString &kind)
@@ -231,19 +239,22 @@ ScanProgressPanel::ScanProgressPanel(QWidget *parent)
 ScanProgressPanel::~ScanProgressPanel() = default;
 
 void ScanProgressPanel::setScan(const ScanRecord &record, std::function<void()> stop,
-                                std::function<void()> newScan, bool cancelling)
+                                std::function<void()> newScan, bool cancelling,
+                                const std::optional<QString> &progressError)
 {
     m_record = record;
     m_stopAction = std::move(stop);
     m_newScanAction = std::move(newScan);
     const bool running = record.running();
-    const ScanOutcome outcome = scanOutcome(record);
+    // A running scan whose progress cannot be read is not shown as going on with a green shield.
+    const bool unread = running && progressError.has_value();
+    const ScanOutcome outcome = unread ? unreadScanOutcome(*progressError) : scanOutcome(record);
 
     m_kind->setText(scanKindLabel(record.kind()).toUpper());
     m_kind->setAccessibleName(scanKindLabel(record.kind()));
     m_headline->setText(outcome.headline);
     m_shield->setState(outcome.state);
-    m_shield->setSweeping(running);
+    m_shield->setSweeping(running && !unread);
     m_shield->setAccessibleName(outcome.headline);
 
     m_threatsDanger = record.threatsFound() >= 1;

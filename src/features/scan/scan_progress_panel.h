@@ -42,6 +42,9 @@ struct ScanOutcome
     QString headline;
 };
 ScanOutcome scanOutcome(const ScanRecord &record);
+// What a running scan shows while its progress cannot be read: the engine's state is not known, so the scan is
+// neither shown as going on nor as done.
+ScanOutcome unreadScanOutcome(const QString &error);
 
 // "Smart Scan", "Full scan", "External drive scan" or "Custom scan" (shown in capitals on the panel).
 QString scanKindLabel(const QString &kind);
@@ -76,8 +79,9 @@ public:
     ~ScanProgressPanel() override;
 
     // Shows a record. The stop action is given only while the scan runs, the new-scan action only while not.
+    // progressError: why the running scan's progress cannot be read right now (none while it can).
     void setScan(const ScanRecord &record, std::function<void()> stop, std::function<void()> newScan,
-                 bool cancelling);
+                 bool cancelling, const std::optional<QString> &progressError = std::nullopt);
     // The clock the time counter reads (tests).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 

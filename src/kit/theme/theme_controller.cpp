@@ -2,6 +2,7 @@
 
 #include "core/engine/engine_client.h"
 #include "core/engine/json_value.h"
+#include "core/platform/small_file.h"
 #include "kit/theme/system_appearance.h"
 
 #include <QDir>
@@ -30,10 +31,11 @@ std::unique_ptr<ThemeController> ThemeController::read(const QString &path)
 {
     ThemeMode mode = ThemeMode::Dark;
     bool mascot = true;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const std::optional<QJsonValue> value = json::decode(file.readAll());
-        if (file.error() == QFileDevice::NoError && value && value->isObject()) {
+    // Only a regular file of a sensible size is read: a pipe, a device or an endless file in its place counts as
+    // no settings.
+    if (const std::optional<QByteArray> text = readSmallRegularFile(path, kFileLimit)) {
+        const std::optional<QJsonValue> value = json::decode(*text);
+        if (value && value->isObject()) {
             const QJsonObject object = value->toObject();
             const QJsonValue theme = object.value(QLatin1String("theme"));
             if (theme.isString())

@@ -21,6 +21,8 @@ class ThemeController : public QObject
     Q_OBJECT
 public:
     static constexpr const char *kFileName = "ui.json";
+    // The most of the settings file that is read; a larger file counts as no settings.
+    static constexpr qint64 kFileLimit = 64 * 1024;
 
     // Reads "ui.json" from the data folder; a missing, unreadable or malformed file gives dark mode with the mascot
     // on. Never fails.

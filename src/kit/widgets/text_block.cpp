@@ -36,6 +36,7 @@ void TextBlock::setLineHeight(double factor)
 void TextBlock::setMaxLines(int lines)
 {
     m_maxLines = std::max(0, lines);
+    forgetLayouts();
     updateGeometry();
     update();
 }
@@ -43,6 +44,7 @@ void TextBlock::setMaxLines(int lines)
 void TextBlock::setWrap(bool wrap)
 {
     m_wrap = wrap;
+    forgetLayouts();
     setWordWrap(wrap);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
@@ -59,20 +61,47 @@ qreal TextBlock::lineStep() const
     return std::max(m.height(), size * m_lineHeight);
 }
 
-QStringList TextBlock::linesAt(int width) const
+void TextBlock::forgetLayouts()
 {
-    const QString all = text();
-    if (m_lines.width == width && m_lines.maxLines == m_maxLines && m_lines.wrap == m_wrap && m_lines.text == all &&
-        m_lines.font == font())
-        return m_lines.lines;
-    const QStringList out = breakLines(all, width);
-    m_lines = Lines{width, all, font(), m_maxLines, m_wrap, out};
-    return out;
+    m_laid.clear();
+    m_widest = -1;
 }
 
-QStringList TextBlock::breakLines(const QString &all, int width) const
+const QString &TextBlock::shownText() const
+{
+    const QString current = text();
+    const bool same = current.size() == m_source.size() && (current.constData() == m_source.constData() || current == m_source);
+    if (!same || m_laidFont != font()) {
+        m_source = current;
+        m_laidFont = font();
+        m_shown = current.size() > kMaxShown ? current.left(kMaxShown) + QChar(0x2026) : current;
+        m_laid.clear();
+        m_widest = -1;
+    }
+    return m_shown;
+}
+
+QStringList TextBlock::linesAt(int width) const
+{
+    shownText(); // drops what was kept for another text or font
+    for (qsizetype i = 0; i < m_laid.size(); ++i) {
+        if (m_laid.at(i).width == width) {
+            if (i > 0)
+                m_laid.move(i, 0);
+            return m_laid.first().lines;
+        }
+    }
+    QStringList lines = layOut(width);
+    m_laid.prepend(Laid{width, lines});
+    if (m_laid.size() > 8)
+        m_laid.removeLast();
+    return lines;
+}
+
+QStringList TextBlock::layOut(int width) const
 {
     QStringList out;
+    const QString &all = shownText();
     const QFontMetricsF m(font());
     const QStringList paragraphs = all.split(QLatin1Char('\n'));
     for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
@@ -119,11 +148,14 @@ int TextBlock::heightForWidth(int width) const
 
 QSize TextBlock::sizeHint() const
 {
-    const QFontMetricsF m(font());
-    qreal widest = 0;
-    for (const QString &para : text().split(QLatin1Char('\n')))
-        widest = std::max(widest, m.horizontalAdvance(para));
-    int w = int(std::ceil(widest)) + 1;
+    const QString &shown = shownText();
+    if (m_widest < 0) {
+        const QFontMetricsF m(font());
+        m_widest = 0;
+        for (const QString &para : shown.split(QLatin1Char('\n')))
+            m_widest = std::max(m_widest, m.horizontalAdvance(para));
+    }
+    int w = int(std::ceil(m_widest)) + 1;
     if (m_wrap)
         w = std::min(w, 420);
     return QSize(w, m_wrap ? heightForWidth(w) : int(std::ceil(lineStep())));
@@ -138,8 +170,10 @@ QSize TextBlock::minimumSizeHint() const
 
 void TextBlock::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        forgetLayouts();
         updateGeometry();
+    }
     QLabel::changeEvent(event);
 }
 

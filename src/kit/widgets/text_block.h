@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QFont>
-#include <QStringList>
-
 #include <QLabel>
 
 namespace vantel {
@@ -10,10 +7,16 @@ namespace vantel {
 // Plain text (never read as markup) that wraps at word boundaries with a chosen line height and, optionally, at
 // most a number of lines with an ellipsis at the end of the last one. A QLabel underneath, so screen readers and
 // tests read its text as usual.
+//
+// Laying out is done once per text, font and width and kept: a layout asks for the height at many widths, and
+// laying a long text out again for each would freeze the window. Beyond kMaxShown characters a text is shown cut
+// with an ellipsis.
 class TextBlock : public QLabel
 {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMaxShown = 4000;
+
     explicit TextBlock(const QString &text = {}, QWidget *parent = nullptr);
 
     void setColor(const QColor &color);
@@ -37,24 +40,26 @@ protected:
 
 private:
     qreal lineStep() const;
-    QStringList breakLines(const QString &text, int width) const;
+    // The text as shown: cut at kMaxShown characters. Drops the kept layouts when the text or font changed.
+    const QString &shownText() const;
+    QStringList layOut(int width) const;
+    void forgetLayouts();
+
+    struct Laid
+    {
+        int width;
+        QStringList lines;
+    };
+    mutable QString m_source;  // the text() the kept layouts belong to
+    mutable QString m_shown;
+    mutable QFont m_laidFont;
+    mutable QList<Laid> m_laid; // the most recent widths first
+    mutable qreal m_widest = -1;
     QColor m_color;
     bool m_hasColor = false;
     double m_lineHeight = 0;
     int m_maxLines = 0;
     bool m_wrap = true;
-    // The lines last worked out, for the width, text, font and limits they were worked out for: a repaint of a
-    // still text (under an animation nearby) reuses them.
-    struct Lines
-    {
-        int width = -1;
-        QString text;
-        QFont font;
-        int maxLines = 0;
-        bool wrap = true;
-        QStringList lines;
-    };
-    mutable Lines m_lines;
 };
 
 } // namespace vantel
