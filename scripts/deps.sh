@@ -4,6 +4,7 @@ VANTEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libgl-dev fonts-sora fonts-material-design-icons-iconfont
   xvfb xauth dbus dbus-x11 python3-dbusmock gnome-keyring
+  openbox xdotool wmctrl x11-utils
   clang libclang-rt-14-dev
 )
 

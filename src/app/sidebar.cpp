@@ -422,8 +422,20 @@ void Sidebar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    if (c.shadow.alpha() > 0)
-        kit::drawShadow(p, panel, c.shadow, {0, 6}, 18);
+    if (c.shadow.alpha() > 0) {
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringLiteral("%1x%2/%3/%4").arg(width()).arg(height()).arg(c.shadow.rgba()).arg(ratio);
+        if (key != m_shadowKey) {
+            m_shadow = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_shadow.setDevicePixelRatio(ratio);
+            m_shadow.fill(Qt::transparent);
+            QPainter sp(&m_shadow);
+            sp.setRenderHint(QPainter::Antialiasing);
+            kit::drawShadow(sp, panel, c.shadow, {0, 6}, 18);
+            m_shadowKey = key;
+        }
+        p.drawImage(QPointF(0, 0), m_shadow);
+    }
     p.fillPath(panel, c.glass);
     p.setPen(QPen(c.hairline, 1));
     p.drawPath(panel);

@@ -4,6 +4,7 @@
 #include "core/engine/protection_state.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QList>
@@ -128,6 +129,9 @@ private:
     double m_fromOpacity = 1;
     kit::Tween *m_move;
     kit::Tween *m_fade;
+    // The panel's soft shadow, blurred once per size, colour and pixel density.
+    QImage m_shadow;
+    QString m_shadowKey;
 };
 
 } // namespace vantel

@@ -5,6 +5,7 @@
 #include "../threats/threat_test_kit.h"
 
 #include "app/destinations.h"
+#include "core/format/format.h"
 #include "app/page_factory.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_rules.h"
@@ -77,7 +78,7 @@ struct Rig
         QTest::qWait(30);
         cards::setChooserForTests({});
         SettingsPage::setTimePickerForTests({});
-        SettingsPage::setNowForTests({});
+        setScreenNowForTests({});
     }
     void waitLoaded()
     {

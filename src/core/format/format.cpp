@@ -94,4 +94,22 @@ QString cleanPath(const QString &text)
     return s;
 }
 
+namespace {
+std::function<QDateTime()> &screenClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+} // namespace
+
+QDateTime screenNow()
+{
+    return screenClock() ? screenClock()() : QDateTime::currentDateTime();
+}
+
+void setScreenNowForTests(std::function<QDateTime()> now)
+{
+    screenClock() = std::move(now);
+}
+
 } // namespace vantel

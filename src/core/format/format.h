@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace vantel {
 
 // In units of 1024: "0 KB" up to "1024 KB", then whole MB, then GB with one decimal; halves round up.
@@ -19,6 +21,10 @@ QString clockOf(const QString &text);
 // How long ago: "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else the date ("7 Mar 2026").
 QString ago(const QDateTime &time);
 QString ago(const QDateTime &time, const QDateTime &now);
+
+// The time the screens show texts against: now, or a time a test set.
+QDateTime screenNow();
+void setScreenNowForTests(std::function<QDateTime()> now);
 
 // Trims the text and drops the double quotes a file manager puts around a copied path.
 QString cleanPath(const QString &text);

@@ -152,7 +152,7 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
     m_narrowRows = new QVBoxLayout(m_narrowBox);
     m_narrowRows->setContentsMargins(0, 0, 0, 0);
     m_narrowRows->setSpacing(2);
-    m_narrowPaneBox = new QWidget;
+    m_narrowPaneBox = new QWidget(m_narrowBox); // owned by the narrow list also while the wide one shows
     m_narrowPaneBox->setFixedHeight(320);
     auto *narrowPane = new QVBoxLayout(m_narrowPaneBox);
     narrowPane->setContentsMargins(40, 4, 0, 8);

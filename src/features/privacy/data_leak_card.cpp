@@ -1,6 +1,7 @@
 #include "features/privacy/data_leak_card.h"
 
 #include "core/crash_log.h"
+#include "core/format/format.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/validation.h"
@@ -24,15 +25,9 @@ using cards::Text;
 
 namespace {
 
-std::function<QDateTime()> &nowHook()
-{
-    static std::function<QDateTime()> now;
-    return now;
-}
-
 QDateTime now()
 {
-    return nowHook() ? nowHook()() : QDateTime::currentDateTime();
+    return screenNow();
 }
 
 QString emailOf(const QJsonObject &result)
@@ -87,11 +82,6 @@ QWidget *breachBlock(const QJsonObject &breach)
 }
 
 } // namespace
-
-void DataLeakCard::setNowForTests(std::function<QDateTime()> now)
-{
-    nowHook() = std::move(now);
-}
 
 DataLeakCard::Parts DataLeakCard::makeParts()
 {

@@ -47,7 +47,6 @@ public:
     QList<QWidget *> panels() const { return m_panels; }
     bool busy() const;
 
-    static void setNowForTests(std::function<QDateTime()> now);
 
 signals:
     void updated();

@@ -1,6 +1,7 @@
 #include "features/privacy/privacy_page.h"
 
 #include "core/crash_log.h"
+#include "core/format/format.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
 #include "core/engine/status_controller.h"
@@ -39,15 +40,9 @@ std::chrono::milliseconds &retryDelay()
     return delay;
 }
 
-std::function<QDateTime()> &nowHook()
-{
-    static std::function<QDateTime()> now;
-    return now;
-}
-
 QDateTime now()
 {
-    return nowHook() ? nowHook()() : QDateTime::currentDateTime();
+    return screenNow();
 }
 
 // A round dot of a role's colour.
@@ -119,11 +114,6 @@ struct FocusKeeper
 void PrivacyPage::setRetryDelayForTests(std::chrono::milliseconds delay)
 {
     retryDelay() = delay;
-}
-
-void PrivacyPage::setNowForTests(std::function<QDateTime()> now)
-{
-    nowHook() = std::move(now);
 }
 
 PrivacyPage::PrivacyPage(StatusController *status, QWidget *parent)

@@ -68,9 +68,8 @@ public:
     VantelSwitch *cameraSwitch() const { return m_cameraAlerts; }
     cards::ActionButton *checkAgainButton() const { return m_checkAgain; }
 
-    // For tests: the delay of the retry after a failed first load, and the clock of the use times.
+    // For tests: the delay of the retry after a failed first load.
     static void setRetryDelayForTests(std::chrono::milliseconds delay);
-    static void setNowForTests(std::function<QDateTime()> now);
 
 signals:
     // A load ended (with data or a failure) or what the page shows changed.

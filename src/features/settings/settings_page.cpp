@@ -38,15 +38,9 @@ using settings::ThemeTile;
 
 namespace {
 
-std::function<QDateTime()> &nowHook()
-{
-    static std::function<QDateTime()> now;
-    return now;
-}
-
 QDateTime now()
 {
-    return nowHook() ? nowHook()() : QDateTime::currentDateTime();
+    return screenNow();
 }
 
 std::function<std::optional<QTime>(QTime)> &pickerHook()
@@ -100,11 +94,6 @@ QJsonObject one(const QString &key, const QJsonValue &value)
 }
 
 } // namespace
-
-void SettingsPage::setNowForTests(std::function<QDateTime()> now)
-{
-    nowHook() = std::move(now);
-}
 
 void SettingsPage::setTimePickerForTests(std::function<std::optional<QTime>(QTime)> picker)
 {

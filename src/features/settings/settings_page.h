@@ -77,8 +77,7 @@ public:
     VantelSwitch *mascotSwitch() const { return m_mascot; }
     cards::ActionButton *timeChip() const { return m_timeChip; }
 
-    // For tests: the clock of the do-not-disturb texts and the time picker (none: the real ones).
-    static void setNowForTests(std::function<QDateTime()> now);
+    // For tests: the time picker (none: the real one). The clock of the texts is the screens' clock (core/format).
     static void setTimePickerForTests(std::function<std::optional<QTime>(QTime start)> picker);
 
 signals:

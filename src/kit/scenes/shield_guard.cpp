@@ -12,6 +12,7 @@
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QPaintDevice>
 #include <QRadialGradient>
 #include <QTimer>
@@ -272,7 +273,9 @@ void paintGuard(QPainter &p, QPointF centre, const GuardModel &model, double inn
 class RecoilEffect : public QGraphicsEffect
 {
 public:
-    static constexpr int kRefreshMs = 83;
+    // A picture older than this is taken again at once. Below the 83 ms of the shield's own clock, so that a beat
+    // whose timer fires a little early is drawn in one pass, not as the old picture and a follow-up draw.
+    static constexpr int kFreshMs = 60;
 
     explicit RecoilEffect(QObject *parent) : QGraphicsEffect(parent)
     {
@@ -289,10 +292,17 @@ public:
         if (std::abs(offset.x() - m_offset.x()) < 0.01 && std::abs(offset.y() - m_offset.y()) < 0.01 &&
             (offset.isNull() == m_offset.isNull()))
             return;
+        const bool moved = offset.isNull() != m_offset.isNull();
         m_offset = offset;
+        if (moved)
+            updateBoundingRect();
         update();
     }
-    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(-8, -8, 8, 8); }
+    // Room for the knock only while the shield is knocked, so its beat repaints no more than the shield itself.
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        return m_offset.isNull() ? rect : rect.adjusted(-8, -8, 8, 8);
+    }
 
 protected:
     void sourceChanged(ChangeFlags flags) override
@@ -304,14 +314,14 @@ protected:
     void draw(QPainter *painter) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        if (m_stale || m_cache.isNull() || !m_taken.isValid() || m_taken.hasExpired(kRefreshMs) ||
+        if (m_stale || m_cache.isNull() || !m_taken.isValid() || m_taken.hasExpired(kFreshMs) ||
             m_cache.devicePixelRatio() != ratio) {
             m_cache = sourcePixmap(Qt::LogicalCoordinates, &m_origin, QGraphicsEffect::PadToEffectiveBoundingRect);
             m_taken.start();
             m_stale = false;
             m_refresh.stop();
         } else if (!m_refresh.isActive()) {
-            m_refresh.start(int(kRefreshMs - m_taken.elapsed()) + 1);
+            m_refresh.start(int(kFreshMs - m_taken.elapsed()) + 1);
         }
         painter->save();
         if (!m_offset.isNull()) {
@@ -369,6 +379,8 @@ public:
     }
 
     QWidget *overlay() const { return m_overlay; }
+    // Repaints what the last frame showed and what this one shows, not the whole stage.
+    void refreshOverlay() { m_overlay->refresh(); }
 
 protected:
     void resizeEvent(QResizeEvent *) override { layoutChildren(); }
@@ -383,20 +395,52 @@ private:
             setAttribute(Qt::WA_NoSystemBackground);
         }
 
+        void refresh()
+        {
+            // Everything under the stage is painted again with it (the stage is see-through), so the area matters.
+            const QRect now = paintedArea();
+            const QRect dirty = now.united(m_shown);
+            m_shown = now;
+            if (!dirty.isEmpty())
+                update(dirty);
+        }
+
     protected:
         void paintEvent(QPaintEvent *) override
         {
-            const ShieldGuard *guard = m_stage->m_guard;
-            if (guard->m_model.threats().isEmpty() && guard->m_model.hits().isEmpty() &&
-                guard->m_model.sparks().isEmpty())
+            if (empty())
                 return;
             QPainter p(this);
-            paintGuard(p, QRectF(rect()).center(), guard->m_model, guard->m_inner, guard->m_outer,
-                       ShieldColors::of(guard).accent, ShieldColors::isDarkPalette(guard));
+            draw(p);
         }
 
     private:
+        bool empty() const
+        {
+            const GuardModel &model = m_stage->m_guard->m_model;
+            return model.threats().isEmpty() && model.hits().isEmpty() && model.sparks().isEmpty();
+        }
+        void draw(QPainter &p) const
+        {
+            const ShieldGuard *guard = m_stage->m_guard;
+            paintGuard(p, QRectF(rect()).center(), guard->m_model, guard->m_inner, guard->m_outer,
+                       ShieldColors::of(guard).accent, ShieldColors::isDarkPalette(guard));
+        }
+        // What a frame of the model covers: the frame recorded (not rasterised), with room for smoothed edges.
+        QRect paintedArea() const
+        {
+            if (empty() || !isVisible())
+                return {};
+            QPicture picture;
+            {
+                QPainter p(&picture);
+                draw(p);
+            }
+            return picture.boundingRect().adjusted(-3, -3, 3, 3) & rect();
+        }
+
         GuardStage *m_stage;
+        QRect m_shown; // what the last refresh asked to paint
     };
 
     ShieldGuard *m_guard;
@@ -504,7 +548,7 @@ void ShieldGuard::modelChanged()
     if (m_recoil)
         m_recoil->setOffset(m_model.recoilOffset());
     if (m_stage)
-        static_cast<GuardStage *>(m_stage.data())->overlay()->update();
+        static_cast<GuardStage *>(m_stage.data())->refreshOverlay();
 }
 
 QWidget *ShieldGuard::stageHost(int side) const

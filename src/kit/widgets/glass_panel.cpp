@@ -29,6 +29,8 @@ GlassPanel::GlassPanel(QWidget *child, QMargins insets, QWidget *parent)
     connect(m_liftRun, &kit::Tween::changed, this, [this] {
         relayout();
         updateShadows();
+        if (QWidget *layer = m_shadow->layer())
+            layer->update(); // the shape moves up with the lift
         update();
     });
     connect(m_tintRun, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
@@ -148,9 +150,47 @@ void GlassPanel::changeEvent(QEvent *event)
 void GlassPanel::paintEvent(QPaintEvent *)
 {
     const ShieldColors &c = ShieldColors::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const double v = liftProgress();
+    const std::optional<QColor> tint =
+        m_tint ? std::optional<QColor>(m_tintRun->running() ? kit::mix(m_tintFrom, *m_tint, m_tintRun->value())
+                                                            : *m_tint)
+               : std::nullopt;
+    const bool ring = kit::showsFocusRing(this) && m_onTap;
+    const qreal ratio = devicePixelRatioF();
+    QPainter p(this);
+    // At rest the surface is one picture per size and colours: an animation nearby repaints a small part of the
+    // panel many times a second, and the gradients are the dear part.
+    const bool still = !m_tintRun->running() && !m_liftRun->running();
+    if (still) {
+        const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7/%8")
+                                .arg(width())
+                                .arg(height())
+                                .arg(c.subtle.rgba())
+                                .arg(c.glass.rgba())
+                                .arg(tint ? tint->rgba() : 0u)
+                                .arg(v)
+                                .arg(ring ? c.brand.rgba() : 0u)
+                                .arg(ratio);
+        if (key != m_surfaceKey) {
+            m_surface = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_surface.setDevicePixelRatio(ratio);
+            m_surface.fill(Qt::transparent);
+            QPainter sp(&m_surface);
+            paintSurface(sp, c, v, tint, ring);
+            m_surfaceKey = key;
+        }
+        p.drawImage(QPointF(0, 0), m_surface);
+        return;
+    }
+    m_surface = QImage();
+    m_surfaceKey.clear();
+    paintSurface(p, c, v, tint, ring);
+}
+
+void GlassPanel::paintSurface(QPainter &p, const ShieldColors &c, double v, const std::optional<QColor> &tint,
+                              bool ring) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath box = shape();
     const QRectF r = box.boundingRect();
     const QColor top = kit::mix(kit::faded(c.subtle, 0.5), c.subtle, v);
@@ -168,15 +208,14 @@ void GlassPanel::paintEvent(QPaintEvent *)
     fill.setColorAt(0, over(top, c.glass));
     fill.setColorAt(1, c.glass);
     p.fillPath(box, fill);
-    if (m_tint) {
-        const QColor tint = m_tintRun->running() ? kit::mix(m_tintFrom, *m_tint, m_tintRun->value()) : *m_tint;
+    if (tint) {
         const QPointF centre(r.left() + 0.175 * r.width(), r.center().y());
         QRadialGradient g(centre, 1.1 * std::min(r.width(), r.height()));
-        g.setColorAt(0, kit::faded(tint, 0.13));
-        g.setColorAt(1, kit::faded(tint, 0));
+        g.setColorAt(0, kit::faded(*tint, 0.13));
+        g.setColorAt(1, kit::faded(*tint, 0));
         p.fillPath(box, g);
     }
-    if (kit::showsFocusRing(this) && m_onTap) {
+    if (ring) {
         p.setPen(QPen(c.brand, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(box.translated(0, 0));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QMargins>
 #include <QWidget>
 
@@ -9,7 +10,11 @@
 
 class QVBoxLayout;
 
+class QPainter;
+
 namespace vantel {
+
+class ShieldColors;
 
 namespace kit {
 class Tween;
@@ -58,6 +63,8 @@ private:
     void relayout();
     void updateShadows();
     QPainterPath shape() const;
+    void paintSurface(QPainter &p, const ShieldColors &c, double v, const std::optional<QColor> &tint,
+                      bool ring) const;
 
     QVBoxLayout *m_layout;
     QWidget *m_child = nullptr;
@@ -71,6 +78,9 @@ private:
     kit::Tween *m_liftRun;
     kit::Tween *m_tintRun;
     kit::ShapeShadowEffect *m_shadow;
+    // The surface at rest, and the size and colours it was painted for.
+    QImage m_surface;
+    QString m_surfaceKey;
 };
 
 } // namespace vantel

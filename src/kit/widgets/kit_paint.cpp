@@ -1,10 +1,13 @@
 #include "kit/widgets/kit_paint.h"
 
 #include "kit/widgets/frame_ticker.h"
+#include "kit/widgets/paint/blur.h"
 #include "kit/widgets/paint/easing.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +49,16 @@ void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int
 
 } // namespace
 
+quint64 blurRuns()
+{
+    return paint::blurRuns();
+}
+
 void blurImage(QImage &image, double sigma)
 {
     if (sigma <= 0.3 || image.isNull())
         return;
+    paint::noteBlurRun();
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Three box passes of this radius come close to the Gaussian of sigma, at a cost that does not grow with it.
@@ -66,33 +75,54 @@ void blurImage(QImage &image, double sigma)
     }
 }
 
-void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
+double blurScale(const QPainter &painter)
 {
-    if (bounds.isEmpty())
-        return;
-    const double margin = std::ceil(sigma * 3);
-    const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Scale of the painter's own transform, so a scaled painter does not blur a tiny image.
-    double scale = std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+    return std::max(0.01, std::sqrt(std::abs(painter.worldTransform().determinant()))) * ratio;
+}
+
+Blurred blurredPicture(const QPainter &painter, const QRectF &bounds, double sigma,
+                       const std::function<void(QPainter &)> &draw)
+{
+    Blurred out;
+    if (bounds.isEmpty())
+        return out;
+    const double margin = std::ceil(sigma * 3);
+    out.area = bounds.adjusted(-margin, -margin, margin, margin);
+    out.scale = blurScale(painter);
+    double scale = out.scale;
     // A wide blur loses nothing when it is worked out on fewer pixels and drawn back smoothly.
     if (sigma * scale > 2)
         scale = std::max(0.05, 2 / sigma);
-    QImage image(std::max(1, int(std::ceil(area.width() * scale))), std::max(1, int(std::ceil(area.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(std::max(1, int(std::ceil(out.area.width() * scale))),
+                 std::max(1, int(std::ceil(out.area.height() * scale))), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(scale, scale);
-        p.translate(-area.topLeft());
+        p.translate(-out.area.topLeft());
         draw(p);
     }
     blurImage(image, sigma * scale);
+    out.image = image;
+    return out;
+}
+
+void drawBlurredPicture(QPainter &painter, const Blurred &picture)
+{
+    if (picture.image.isNull())
+        return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(area, image);
+    painter.drawImage(picture.area, picture.image);
     painter.restore();
+}
+
+void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
+{
+    drawBlurredPicture(painter, blurredPicture(painter, bounds, sigma, draw));
 }
 
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius)
@@ -117,10 +147,62 @@ QColor mix(const QColor &a, const QColor &b, double t)
     return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()), ch(a.alpha(), b.alpha()));
 }
 
+// Paints the shadows of a ShapeShadowEffect under its widget: a sibling of the widget, stacked right under it,
+// covering what the effect would cover, and ignoring the pointer.
+class ShadowLayer : public QWidget
+{
+public:
+    ShadowLayer(ShapeShadowEffect *effect, QWidget *target)
+        : QWidget(target->parentWidget()), m_effect(effect), m_target(target)
+    {
+        setObjectName(QStringLiteral("shadowLayer"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_target || !m_effect->m_shape)
+            return;
+        QPainter p(this);
+        p.translate(m_target->pos() - pos());
+        const QPainterPath shape = m_effect->m_shape();
+        m_effect->m_layerShape = shape;
+        m_effect->paintShadows(p, shape, 1.0, devicePixelRatioF());
+    }
+
+private:
+    ShapeShadowEffect *m_effect;
+    QPointer<QWidget> m_target;
+};
+
 ShapeShadowEffect::ShapeShadowEffect(std::function<QPainterPath()> shape, QObject *parent)
     : QGraphicsEffect(parent), m_shape(std::move(shape))
 {
     setEnabled(false);
+    if (auto *widget = qobject_cast<QWidget *>(parent))
+        widget->installEventFilter(this);
+}
+
+ShapeShadowEffect::~ShapeShadowEffect()
+{
+    delete m_layer.data();
+}
+
+QWidget *ShapeShadowEffect::layer() const
+{
+    return m_layer;
+}
+
+QWidget *ShapeShadowEffect::target() const
+{
+    // The layer needs a parent to live in; a window keeps the effect.
+    auto *widget = qobject_cast<QWidget *>(parent());
+    if (!widget || widget->graphicsEffect() != this || widget->isWindow() || !widget->parentWidget())
+        return nullptr;
+    return widget;
 }
 
 void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
@@ -135,16 +217,70 @@ void ShapeShadowEffect::setShadows(const QList<Shadow> &shadows)
     syncEnabled();
     updateBoundingRect();
     update();
+    if (m_layer)
+        m_layer->update();
 }
 
 void ShapeShadowEffect::syncEnabled()
 {
-    // With nothing to add, the widget paints straight to the screen.
-    bool visible = m_opacity < 1;
+    bool shadows = false;
     for (const Shadow &s : m_shadows)
-        visible = visible || s.color.alpha() > 0;
-    if (visible != isEnabled())
-        setEnabled(visible);
+        shadows = shadows || s.color.alpha() > 0;
+    QWidget *widget = target();
+    const bool layered = widget && m_opacity >= 1;
+    // With nothing to add, or with the shadows on the layer, the widget paints straight to the screen.
+    const bool drawing = m_opacity < 1 || (shadows && !layered);
+    if (drawing != isEnabled())
+        setEnabled(drawing);
+    if (layered && shadows) {
+        if (!m_layer || m_layer->parentWidget() != widget->parentWidget()) {
+            delete m_layer.data();
+            m_layer = new ShadowLayer(this, widget);
+        }
+        placeLayer();
+        if (m_layer->isHidden() != widget->isHidden())
+            m_layer->setVisible(!widget->isHidden());
+    } else if (m_layer && !m_layer->isHidden()) {
+        m_layer->hide();
+    }
+}
+
+void ShapeShadowEffect::placeLayer()
+{
+    QWidget *widget = target();
+    if (!m_layer || !widget)
+        return;
+    const QRect area = boundingRectFor(QRectF(widget->rect())).toAlignedRect().translated(widget->pos());
+    if (m_layer->geometry() != area)
+        m_layer->setGeometry(area);
+    m_layer->stackUnder(widget);
+}
+
+bool ShapeShadowEffect::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+            if (m_layer && !m_layer->isHidden())
+                placeLayer();
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            syncEnabled();
+            break;
+        case QEvent::Paint:
+            // A shape that changed with the widget's own look (a press, a lift) is painted anew under it.
+            if (m_layer && !m_layer->isHidden() && m_shape && m_shape() != m_layerShape)
+                m_layer->update();
+            break;
+        default:
+            break;
+        }
+    }
+    return QGraphicsEffect::eventFilter(watched, event);
 }
 
 void ShapeShadowEffect::setOpacity(double opacity)
@@ -169,29 +305,9 @@ QRectF ShapeShadowEffect::boundingRectFor(const QRectF &rect) const
     return r;
 }
 
-void ShapeShadowEffect::draw(QPainter *painter)
+void ShapeShadowEffect::paintShadows(QPainter &painter, const QPainterPath &shape, double scale, double ratio)
 {
-    if (m_opacity <= 0)
-        return;
-    // Work in device coordinates, as the toolkit's own shadow effect does.
-    QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-    if (source.isNull())
-        return;
-    const QRectF logical = sourceBoundingRect(Qt::LogicalCoordinates);
-    const QRectF device = sourceBoundingRect(Qt::DeviceCoordinates);
-    const double scale = logical.width() > 0 ? device.width() / logical.width() : 1.0;
-    const QTransform restore = painter->worldTransform();
-    painter->setWorldTransform(QTransform());
-    painter->save();
-    painter->setOpacity(painter->opacity() * m_opacity);
-    QTransform toDevice;
-    toDevice.translate(device.left(), device.top());
-    toDevice.scale(scale, scale);
-    toDevice.translate(-logical.left(), -logical.top());
-    const QPainterPath shape = m_shape ? toDevice.map(m_shape()) : QPainterPath();
     QList<Cached> kept;
-    const double ratio = source.devicePixelRatio();
     for (const Shadow &s : m_shadows) {
         if (s.color.alpha() == 0 || shape.isEmpty())
             continue;
@@ -224,9 +340,33 @@ void ShapeShadowEffect::draw(QPainter *painter)
             blurImage(entry.image, sigma * ratio);
         }
         kept.append(entry);
-        painter->drawImage(entry.area.translated(box.topLeft()), entry.image);
+        painter.drawImage(entry.area.translated(box.topLeft()), entry.image);
     }
     m_cache = kept;
+}
+
+void ShapeShadowEffect::draw(QPainter *painter)
+{
+    if (m_opacity <= 0)
+        return;
+    // Work in device coordinates, as the toolkit's own shadow effect does.
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (source.isNull())
+        return;
+    const QRectF logical = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QRectF device = sourceBoundingRect(Qt::DeviceCoordinates);
+    const double scale = logical.width() > 0 ? device.width() / logical.width() : 1.0;
+    const QTransform restore = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    QTransform toDevice;
+    toDevice.translate(device.left(), device.top());
+    toDevice.scale(scale, scale);
+    toDevice.translate(-logical.left(), -logical.top());
+    const QPainterPath shape = m_shape ? toDevice.map(m_shape()) : QPainterPath();
+    paintShadows(*painter, shape, scale, source.devicePixelRatio());
     painter->drawPixmap(offset, source);
     painter->restore();
     painter->setWorldTransform(restore);

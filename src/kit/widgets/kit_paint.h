@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPointer>
 
 #include <functional>
 
@@ -29,9 +30,26 @@ inline double sigmaOfBlur(double blurRadius) { return blurRadius > 0 ? blurRadiu
 
 // Blurs a premultiplied ARGB image in place, close to a Gaussian of sigma (in its own pixels).
 void blurImage(QImage &image, double sigma);
+// How many blurs this process has worked out so far (this file's and paint/blur.h's): tests tell a cached shadow
+// from one worked out again by it.
+quint64 blurRuns();
 
 // Draws what `draw` paints (in the painter's logical coordinates, inside `bounds`) blurred with sigma.
 void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw);
+
+// The two halves of drawBlurred, for a caller that keeps the blurred picture and draws it again: the picture made
+// for this painter's transform and pixel density (`scale` says for which), and drawing it.
+struct Blurred
+{
+    QImage image;
+    QRectF area;
+    double scale = 0;
+};
+Blurred blurredPicture(const QPainter &painter, const QRectF &bounds, double sigma,
+                       const std::function<void(QPainter &)> &draw);
+void drawBlurredPicture(QPainter &painter, const Blurred &picture);
+// The scale blurredPicture would work at for this painter.
+double blurScale(const QPainter &painter);
 
 // A soft shadow of a shape: the shape filled with colour, moved by offset and blurred by the blur radius.
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, QPointF offset, double blurRadius);
@@ -41,7 +59,12 @@ QColor faded(QColor color, double opacity);
 // a blended towards b by t (every channel, alpha included).
 QColor mix(const QColor &a, const QColor &b, double t);
 
-// Soft shadows of a shape painted around a widget (outside its own bounds, as an effect of the widget).
+// Soft shadows of a shape painted around a widget (outside its own bounds, as an effect of the widget). Set on a
+// widget that has a parent (the usual case), the shadows are painted by a layer of their own stacked right under the
+// widget while it is fully opaque, and the effect itself stays off: an effect makes the toolkit draw the whole
+// widget again, children and all, whenever any child changes, so a small animation inside a panel would repaint the
+// panel. The effect draws (widget and shadows at once) only while the widget fades. Either way each shadow is
+// blurred once per size, colour and pixel density and reused.
 struct Shadow
 {
     QColor color;
@@ -55,18 +78,27 @@ class ShapeShadowEffect : public QGraphicsEffect
 public:
     // shape: the widget's outline in its own coordinates, asked at every paint.
     explicit ShapeShadowEffect(std::function<QPainterPath()> shape, QObject *parent = nullptr);
+    ~ShapeShadowEffect() override;
     void setShadows(const QList<Shadow> &shadows);
     const QList<Shadow> &shadows() const { return m_shadows; }
     // The whole widget, shadows included, drawn at this opacity.
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }
     QRectF boundingRectFor(const QRectF &rect) const override;
+    // The layer that paints the shadows under the widget, while it does (else null).
+    QWidget *layer() const;
 
 protected:
     void draw(QPainter *painter) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ShadowLayer;
     void syncEnabled();
+    QWidget *target() const;
+    void placeLayer();
+    // Draws the shadows of a shape given in the painter's coordinates, blurring only what is not cached.
+    void paintShadows(QPainter &painter, const QPainterPath &shape, double scale, double ratio);
     std::function<QPainterPath()> m_shape;
     QList<Shadow> m_shadows;
     double m_opacity = 1;
@@ -77,6 +109,8 @@ private:
         QRectF area;
     };
     QList<Cached> m_cache;
+    QPointer<QWidget> m_layer;
+    QPainterPath m_layerShape; // the shape the layer last painted
 };
 
 // A short animation value on the shared frame ticker. It moves only while the ticker runs, so muted animations

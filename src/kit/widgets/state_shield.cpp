@@ -353,10 +353,23 @@ void StateShield::paintEvent(QPaintEvent *)
     p.setOpacity(1);
 
     // live: rim, ripple and comet.
-    const QPainterPath rim = outline(1);
-    kit::drawBlurred(p, rim.boundingRect().adjusted(-4, -4, 4, 4), 8, [&](QPainter &q) {
-        q.strokePath(rim, QPen(kit::faded(colour, (beepCurve(v) * 0.3 + 0.35) * a), 7));
-    });
+    // The rim: the same outline every beat, in one of a few dozen colours (its alpha follows the beat in steps of
+    // 1/255), so each colour is blurred once.
+    const QColor rimColour = kit::faded(colour, (beepCurve(v) * 0.3 + 0.35) * a);
+    const QString rimKey = QStringLiteral("%1/%2/%3x%4")
+                               .arg(rimColour.rgba())
+                               .arg(kit::blurScale(p))
+                               .arg(width())
+                               .arg(height());
+    auto rim = m_rims.constFind(rimKey);
+    if (rim == m_rims.cend()) {
+        if (m_rims.size() >= 300)
+            m_rims.clear();
+        const QPainterPath path = outline(1);
+        rim = m_rims.insert(rimKey, kit::blurredPicture(p, path.boundingRect().adjusted(-4, -4, 4, 4), 8,
+                                                        [&](QPainter &q) { q.strokePath(path, QPen(rimColour, 7)); }));
+    }
+    kit::drawBlurredPicture(p, *rim);
     if (live) {
         const QPainterPath ripple = outline(1.06 + 0.42 * kit::easeOut(v));
         kit::drawBlurred(p, ripple.boundingRect().adjusted(-2, -2, 2, 2), 3.5, [&](QPainter &q) {

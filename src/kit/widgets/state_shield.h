@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/protection_state.h"
+#include "kit/widgets/kit_paint.h"
 
 #include <QColor>
 #include <QHash>
@@ -87,6 +88,8 @@ private:
         QImage image;
     } m_base, m_pulse;
     QHash<QString, QImage> m_pictures;
+    // The blurred rim for each colour it takes during a beat (its shape only changes with the size).
+    QHash<QString, kit::Blurred> m_rims;
 };
 
 } // namespace vantel

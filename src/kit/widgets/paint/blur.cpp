@@ -4,10 +4,25 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 namespace vantel::paint {
+
+namespace {
+std::atomic<quint64> g_blurRuns{0};
+} // namespace
+
+quint64 blurRuns()
+{
+    return g_blurRuns.load(std::memory_order_relaxed);
+}
+
+void noteBlurRun()
+{
+    g_blurRuns.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -59,6 +74,7 @@ QImage gaussianBlur(const QImage &image, double sigma)
     QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (sigma <= 0.0 || source.isNull())
         return source;
+    noteBlurRun();
     const auto kernel = kernelOf(sigma);
     QImage middle(source.size(), QImage::Format_ARGB32_Premultiplied);
     QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);

@@ -8,6 +8,10 @@ class QPainter;
 
 namespace vantel::paint {
 
+// How many blurs this process has worked out so far, and the mark each blur routine leaves (tests count them).
+quint64 blurRuns();
+void noteBlurRun();
+
 // A Gaussian blur of an image's pixels (all four channels) with the given sigma in the image's own pixels.
 // The image is converted to premultiplied ARGB; the result has the same size (what spreads beyond the edge is lost,
 // so leave a margin of about 3 sigma).
