@@ -1,4 +1,5 @@
 #include "features/cleanup/junk_rows.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/format/format.h"
 #include "features/cleanup/junk_palette.h"
@@ -199,12 +200,12 @@ double CategoryRow::highlight() const
 void CategoryRow::paintEvent(QPaintEvent *)
 {
     const double t = m_tint->value();
-    if (t <= 0.001 && !hasFocus())
+    if (t <= 0.001 && !kit::showsFocusRing(this))
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor brand = ShieldColors::of(this).brand;
-    p.setPen(hasFocus() ? QPen(withOpacity(brand, 0.5), 1.5) : Qt::NoPen);
+    p.setPen(kit::showsFocusRing(this) ? QPen(withOpacity(brand, 0.5), 1.5) : Qt::NoPen);
     p.setBrush(withOpacity(brand, 0.10 * t));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
 }

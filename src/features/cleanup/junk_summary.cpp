@@ -1,4 +1,5 @@
 #include "features/cleanup/junk_summary.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "core/format/format.h"
 #include "features/cleanup/junk_model.h"
@@ -184,7 +185,7 @@ void SummaryChip::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(hasFocus() ? QPen(withOpacity(m_entry.colour, 0.8), 1.5) : Qt::NoPen);
+    p.setPen(kit::showsFocusRing(this) ? QPen(withOpacity(m_entry.colour, 0.8), 1.5) : Qt::NoPen);
     p.setBrush(withOpacity(m_entry.colour, 0.10));
     p.drawRoundedRect(r, 9, 9);
     p.setPen(Qt::NoPen);

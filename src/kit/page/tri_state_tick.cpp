@@ -1,4 +1,5 @@
 #include "kit/page/tri_state_tick.h"
+#include "kit/widgets/focus_visible.h"
 
 #include "kit/page/card_kit.h"
 #include "kit/theme/shield_colors.h"
@@ -35,7 +36,7 @@ void TriStateTick::paintEvent(QPaintEvent *)
         p.setOpacity(0.4);
     const QColor primary = inkColor(this, Ink::Primary);
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    if (hasFocus()) {
+    if (kit::showsFocusRing(this)) {
         p.setPen(QPen(withOpacity(primary, 0.45), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6.5, 6.5);
