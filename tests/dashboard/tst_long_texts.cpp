@@ -43,7 +43,13 @@ private:
 
 // A few hundred milliseconds: far below the tens of seconds that laying out a long text again and again took,
 // and above what a loaded machine or a sanitizer build needs for an ordinary layout.
+// The longest the event loop may stand still: a few hundred milliseconds (before the mend a megabyte froze it for over a
+// minute). Code built with the address sanitizer runs several times slower, so it gets more room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kMaxStallMs = 2000;
+#else
 constexpr qint64 kMaxStallMs = 500;
+#endif
 
 } // namespace
 
