@@ -47,7 +47,8 @@ private:
 class Dress : public QObject
 {
 public:
-    Dress(QDialog *dialog, QWidget *window) : QObject(dialog), m_dialog(dialog), m_window(window)
+    Dress(QDialog *dialog, QWidget *window)
+        : QObject(dialog), m_dialog(dialog), m_window(window), m_dialogObject(dialog), m_windowObject(window)
     {
         dialog->installEventFilter(this);
         if (window)
@@ -62,7 +63,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_dialog) {
+        // Compared as plain objects: the filter also sees events while either is being destroyed, when it is no
+        // longer a dialog or widget.
+        if (watched == m_dialogObject) {
             switch (event->type()) {
             case QEvent::Paint: {
                 QPainter p(m_dialog);
@@ -93,7 +96,7 @@ protected:
             default:
                 break;
             }
-        } else if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        } else if (watched == m_windowObject && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
             if (m_shade)
                 m_shade->setGeometry(m_window->rect());
             centre();
@@ -112,6 +115,8 @@ private:
 
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_window;
+    const QObject *m_dialogObject;
+    const QObject *m_windowObject;
     QPointer<Shade> m_shade;
 };
 
