@@ -5,6 +5,7 @@
 
 #include "kit/widgets/glass_panel.h"
 #include "kit/page/card_kit.h"
+#include "kit/page/tri_state_tick.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -84,23 +85,8 @@ std::optional<Question> applyQuestion(const QString &action, int count, const QS
 // A text for a menu item that shows "&" as it stands.
 QString menuText(const QString &text);
 
-// A tick box that shows the state it is given and reports taps instead of changing by itself.
-class TickBox : public QCheckBox
-{
-    Q_OBJECT
-public:
-    explicit TickBox(const QString &accessibleName, QWidget *parent = nullptr);
-    void setState(Qt::CheckState state);
-    QSize sizeHint() const override { return {20, 20}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-signals:
-    void tapped();
-
-protected:
-    void nextCheckState() override;
-    void paintEvent(QPaintEvent *) override;
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
+// The tick box of the rows: the page kit's, which shows the state it is given and reports taps.
+using TickBox = cards::TriStateTick;
 
 // A fully rounded label in a colour, on that colour at 14 %.
 class VerdictPill : public QWidget
