@@ -46,7 +46,11 @@ QWidget *makePage(int index, const PageContext &context)
     case pages::kSettings:
     default:
         // Every index without a page of its own shows the settings.
-        return new SettingsPage(context.client, context.theme);
+    {
+        auto *settings = new SettingsPage(context.client, context.theme);
+        settings->setStatusController(context.status);
+        return settings;
+    }
     }
 }
 

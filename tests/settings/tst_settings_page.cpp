@@ -7,6 +7,7 @@
 #include "app/destinations.h"
 #include "core/format/format.h"
 #include "app/page_factory.h"
+#include "core/engine/status_controller.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_rules.h"
 #include "features/settings/settings_widgets.h"
@@ -433,6 +434,22 @@ private slots:
         QTRY_VERIFY(rig.page->errorText());
         QCOMPARE(*rig.page->errorText(), QStringLiteral("Settings are locked (503)"));
         QVERIFY(!rig.page->spinnerShown());
+    }
+
+    void firstLoadWaitsForTheEngine()
+    {
+        Rig rig(std::nullopt, false);
+        const quint16 port = rig.f.engine->port();
+        rig.f.engine->goDown();
+        StatusController status(rig.f.client.get());
+        rig.page->setStatusController(&status);
+        rig.page->show();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page->errorText().has_value(), 10000);
+        // The engine comes up; the next status the controller reads brings the page in without the user.
+        rig.f.engine->start(port);
+        testing::await(status.refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page->settingsDocument().has_value(), 5000);
+        QVERIFY(!rig.page->errorText());
     }
 
     void themeTilesAndMascot()

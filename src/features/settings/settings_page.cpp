@@ -11,6 +11,7 @@
 #include "kit/page/choice_pills.h"
 #include "kit/page/dialog_wait.h"
 #include "kit/page/file_chooser.h"
+#include "kit/page/first_load.h"
 #include "kit/scenes/mongoose_painter.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/theme_controller.h"
@@ -101,7 +102,11 @@ void SettingsPage::setTimePickerForTests(std::function<std::optional<QTime>(QTim
 }
 
 SettingsPage::SettingsPage(EngineClient *client, ThemeController *theme, QWidget *parent)
-    : QWidget(parent), m_client(client), m_theme(theme)
+    : QWidget(parent), m_client(client), m_theme(theme), m_firstLoad(new cards::FirstLoad(this, nullptr, [this] {
+          m_error.reset();
+          sync();
+          runInBackground(load(), QStringLiteral("settings"));
+      }))
 {
     setObjectName(QStringLiteral("settingsPage"));
     build();
@@ -111,6 +116,11 @@ SettingsPage::SettingsPage(EngineClient *client, ThemeController *theme, QWidget
 }
 
 SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::setStatusController(StatusController *status)
+{
+    m_firstLoad->setStatusController(status);
+}
 
 void SettingsPage::build()
 {
@@ -419,11 +429,13 @@ QCoro::Task<> SettingsPage::load()
         if (!self)
             co_return;
         setExclusions(rules);
+        m_firstLoad->loaded();
     } catch (const EngineException &error) {
         if (!self)
             co_return;
         m_error = error.message();
         sync();
+        m_firstLoad->failed();
     }
 }
 

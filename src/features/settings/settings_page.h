@@ -23,11 +23,13 @@ class QVBoxLayout;
 namespace vantel {
 
 class EngineClient;
+class StatusController;
 class ThemeController;
 class VantelSwitch;
 
 namespace cards {
 class ActionButton;
+class FirstLoad;
 class ChoicePills;
 class Spinner;
 class Text;
@@ -45,6 +47,10 @@ class SettingsPage : public QWidget
 public:
     SettingsPage(EngineClient *client, ThemeController *theme, QWidget *parent = nullptr);
     ~SettingsPage() override;
+
+    // A first load that failed while the engine was not up yet is tried again once this controller next reaches
+    // the engine (the shell hands it over; without one the page keeps its message until made anew).
+    void setStatusController(StatusController *status);
 
     // Reads the settings, start at login and the exclusions (and the do-not-disturb state on the side). Runs
     // once by itself when the page first shows.
@@ -102,6 +108,7 @@ private:
 
     QPointer<EngineClient> m_client;
     QPointer<ThemeController> m_theme;
+    cards::FirstLoad *m_firstLoad;
     bool m_started = false;
 
     std::optional<QJsonObject> m_settings;
