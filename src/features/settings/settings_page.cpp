@@ -120,6 +120,7 @@ SettingsPage::~SettingsPage() = default;
 void SettingsPage::setStatusController(StatusController *status)
 {
     m_firstLoad->setStatusController(status);
+    m_permissions->setStatusController(status);
 }
 
 void SettingsPage::build()
@@ -162,7 +163,8 @@ void SettingsPage::build()
     auto *permissions = new Section(QStringLiteral("admin_panel_settings"), QStringLiteral("Permissions"),
                                     QStringLiteral("What macOS lets Vantel do. Turn on anything that's off for full "
                                                    "protection."));
-    permissions->addRow(new PermissionsPanel(m_client, std::nullopt, false));
+    m_permissions = new PermissionsPanel(m_client, std::nullopt, false);
+    permissions->addRow(m_permissions);
     m_sections << permissions;
 
     // 2. Appearance.

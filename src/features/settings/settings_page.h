@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace vantel {
 
 class EngineClient;
+class PermissionsPanel;
 class StatusController;
 class ThemeController;
 class VantelSwitch;
@@ -109,6 +110,7 @@ private:
     QPointer<EngineClient> m_client;
     QPointer<ThemeController> m_theme;
     cards::FirstLoad *m_firstLoad;
+    PermissionsPanel *m_permissions = nullptr;
     bool m_started = false;
 
     std::optional<QJsonObject> m_settings;
