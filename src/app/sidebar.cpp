@@ -417,28 +417,28 @@ void Sidebar::update(int pageIndex, bool scanRunning, int openThreats, Protectio
 
 void Sidebar::paintEvent(QPaintEvent *)
 {
+    // The panel is one picture per size and colours: a small animation next to it repaints a strip of it many
+    // times a second, and filling the whole rounded panel again each time is the dear part.
     const ShieldColors &c = ShieldColors::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    if (c.shadow.alpha() > 0) {
-        const qreal ratio = devicePixelRatioF();
-        const QString key = QStringLiteral("%1x%2/%3/%4").arg(width()).arg(height()).arg(c.shadow.rgba()).arg(ratio);
-        if (key != m_shadowKey) {
-            m_shadow = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            m_shadow.setDevicePixelRatio(ratio);
-            m_shadow.fill(Qt::transparent);
-            QPainter sp(&m_shadow);
-            sp.setRenderHint(QPainter::Antialiasing);
-            kit::drawShadow(sp, panel, c.shadow, {0, 6}, 18);
-            m_shadowKey = key;
-        }
-        p.drawImage(QPointF(0, 0), m_shadow);
+    const qreal ratio = devicePixelRatioF();
+    const PanelKey key{size(), c.shadow.rgba(), c.glass.rgba(), c.hairline.rgba(), ratio};
+    if (key != m_panelKey) {
+        m_panel = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_panel.setDevicePixelRatio(ratio);
+        m_panel.fill(Qt::transparent);
+        QPainter p(&m_panel);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath panel;
+        panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+        if (c.shadow.alpha() > 0)
+            kit::drawShadow(p, panel, c.shadow, {0, 6}, 18);
+        p.fillPath(panel, c.glass);
+        p.setPen(QPen(c.hairline, 1));
+        p.drawPath(panel);
+        m_panelKey = key;
     }
-    p.fillPath(panel, c.glass);
-    p.setPen(QPen(c.hairline, 1));
-    p.drawPath(panel);
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_panel);
 }
 
 void Sidebar::revealSelected()

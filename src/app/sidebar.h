@@ -130,8 +130,15 @@ private:
     kit::Tween *m_move;
     kit::Tween *m_fade;
     // The panel's soft shadow, blurred once per size, colour and pixel density.
-    QImage m_shadow;
-    QString m_shadowKey;
+    QImage m_panel;
+    struct PanelKey
+    {
+        QSize size;
+        QRgb shadow = 0, glass = 0, hairline = 0;
+        double ratio = 0;
+        bool operator==(const PanelKey &) const = default;
+    };
+    PanelKey m_panelKey;
 };
 
 } // namespace vantel

@@ -412,9 +412,15 @@ void TestEngineTransport::realPeerLookupNamesTheEngineOurs()
 {
     Fixture f;
     std::optional<unsigned> seen;
-    f.client->setPeerOwnerLookup([&](quint16 local, quint16 peer) { return seen = loopbackPeerUid(local, peer); });
+    std::optional<unsigned> fromTables;
+    f.client->setPeerOwnerLookup([&](quint16 local, quint16 peer) {
+        fromTables = loopbackPeerUidFromTables(local, peer);
+        return seen = loopbackPeerUid(local, peer);
+    });
     await(f.client->call("GET", QStringLiteral("/status")));
     QCOMPARE(seen.value_or(12345), static_cast<unsigned>(::getuid()));
+    // The kernel's answer for the one socket and the socket tables name the same owner.
+    QCOMPARE(fromTables, seen);
     // A port nobody is connected from has no owner.
     QVERIFY(!loopbackPeerUid(1, f.engine->port()));
 }

@@ -1,12 +1,19 @@
 // What a small animation costs around it: a still panel's shadow is blurred once and not painted again while a
 // sibling animates, and the shadows sit on a layer under the panel instead of an effect that redraws the panel.
 
+#include "kit/widgets/feature_card.h"
+#include "kit/widgets/frame_ticker.h"
 #include "kit/widgets/glass_panel.h"
 #include "kit/widgets/kit_paint.h"
+#include "kit/widgets/state_shield.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <vector>
 
 using namespace vantel;
 
@@ -43,6 +50,40 @@ protected:
     }
 };
 
+// The blur worked out the plain way: three box passes, every sum divided, every pixel visited.
+QImage plainBlur(QImage image, double sigma)
+{
+    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int w = image.width(), h = image.height(), window = 2 * r + 1;
+    auto line = [&](auto get, auto put, int count) {
+        for (int i = 0; i < count; ++i) {
+            int sums[4] = {0, 0, 0, 0};
+            for (int k = i - r; k <= i + r; ++k) {
+                if (k < 0 || k >= count)
+                    continue;
+                const quint32 p = get(k);
+                sums[0] += int(p >> 24);
+                sums[1] += int((p >> 16) & 0xff);
+                sums[2] += int((p >> 8) & 0xff);
+                sums[3] += int(p & 0xff);
+            }
+            put(i, (quint32(sums[0] / window) << 24) | (quint32(sums[1] / window) << 16) |
+                       (quint32(sums[2] / window) << 8) | quint32(sums[3] / window));
+        }
+    };
+    std::vector<quint32> tmp(size_t(w) * h);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+            line([&](int k) { return row[k]; }, [&](int i, quint32 v) { tmp[size_t(y) * w + i] = v; }, w);
+        }
+        for (int x = 0; x < w; ++x)
+            line([&](int k) { return tmp[size_t(k) * w + x]; },
+                 [&](int i, quint32 v) { reinterpret_cast<quint32 *>(image.scanLine(i))[x] = v; }, h);
+    }
+    return image;
+}
+
 kit::ShapeShadowEffect *shadowOf(QWidget *panel)
 {
     return qobject_cast<kit::ShapeShadowEffect *>(panel->graphicsEffect());
@@ -55,6 +96,49 @@ class TestIdlePaint : public QObject
     Q_OBJECT
 
 private slots:
+    // The blur skips what is empty and divides by multiplying; what it gives must not change by a single level.
+    void blurMatchesThePlainBoxBlur_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("sigma");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("noise") << QSize(61, 47) << 2.5 << "noise";
+        QTest::newRow("thin outline, wide empty middle") << QSize(140, 120) << 3.5 << "outline";
+        QTest::newRow("outline, wide blur") << QSize(90, 90) << 14.0 << "outline";
+        QTest::newRow("one opaque pixel at the edge") << QSize(33, 9) << 2.0 << "corner";
+        QTest::newRow("shorter than the window") << QSize(5, 4) << 6.0 << "noise";
+        QTest::newRow("all empty") << QSize(40, 30) << 3.0 << "empty";
+        QTest::newRow("sparse dots") << QSize(120, 80) << 1.5 << "dots";
+    }
+    void blurMatchesThePlainBoxBlur()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, sigma);
+        QFETCH(QString, content);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QRandomGenerator random(7);
+        if (content == QLatin1String("noise") || content == QLatin1String("dots")) {
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    if (content == QLatin1String("dots") && random.bounded(40) != 0)
+                        continue;
+                    const int a = random.bounded(256);
+                    image.setPixel(x, y, qRgba(random.bounded(a + 1), random.bounded(a + 1), random.bounded(a + 1), a));
+                }
+        } else if (content == QLatin1String("outline")) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(40, 200, 150, 180), 3));
+            p.drawRoundedRect(QRectF(image.rect()).adjusted(12, 12, -12, -12), 20, 20);
+        } else if (content == QLatin1String("corner")) {
+            image.setPixel(size.width() - 1, 0, qRgba(255, 255, 255, 255));
+        }
+        const QImage expected = plainBlur(image, sigma);
+        kit::blurImage(image, sigma);
+        QCOMPARE(image, expected);
+    }
+
     void stillShadowIsNotWorkedOutAgainWhileASiblingAnimates()
     {
         QWidget window;
@@ -94,6 +178,56 @@ private slots:
         window.repaint();
         QVERIFY(stillLayerPaints->paints > 0);
         QCOMPARE(kit::blurRuns(), blursBefore);
+    }
+
+    // The pulse dot swells on the shared slow clock, stops with its window's animations, and a frame it has
+    // shown before is drawn from its picture, not blurred again.
+    void pulseDotPacesOnTheSlowClockAndKeepsItsFrames()
+    {
+        QWidget window;
+        window.resize(120, 60);
+        auto *dot = new PulseDot(QColor(40, 190, 120), &window);
+        dot->move(20, 20);
+        const int clocks = FrameClock::count();
+        const int frameTickers = FrameTicker::instance().count();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(dot->pulsing());
+        QCOMPARE(FrameClock::count(), clocks + 1);
+        QCOMPARE(FrameTicker::instance().count(), frameTickers); // not on every display frame
+
+        FrameClock::tickNow();
+        dot->repaint();
+        const quint64 blurs = kit::blurRuns();
+        for (int i = 0; i < 5; ++i)
+            dot->repaint(); // the same pulse: the same picture
+        QCOMPARE(kit::blurRuns(), blurs);
+
+        FrameTicker::instance().setMuted(true);
+        QVERIFY(!dot->pulsing());
+        FrameTicker::instance().setMuted(false);
+        QVERIFY(dot->pulsing());
+        dot->hide();
+        QVERIFY(!dot->pulsing());
+        QCOMPARE(FrameClock::count(), clocks);
+    }
+
+    // A beat changes the rim's strength, not its shape: the rim is blurred once, whatever the beat.
+    void shieldBeatsDoNotBlurTheRimAgain()
+    {
+        QWidget window;
+        window.resize(360, 360);
+        auto *shield = new StateShield(ProtectionState::Off, 160, false, &window);
+        shield->move(10, 10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        shield->repaint();
+        const quint64 blurs = kit::blurRuns();
+        for (double beat : {0.0, 0.1, 0.35, 0.7, 1.0}) {
+            shield->setBeat(beat);
+            shield->repaint();
+        }
+        QCOMPARE(kit::blurRuns(), blurs);
     }
 
     void aNewSizeOrThemeBlursAgain()

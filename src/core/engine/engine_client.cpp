@@ -276,7 +276,7 @@ QString EngineClient::readToken()
 PeerVerdict EngineClient::peerVerdict(quint16 localPort, quint16 peerPort) const
 {
     const std::optional<unsigned> owner =
-        m_peerOwner ? m_peerOwner(localPort, peerPort) : loopbackPeerUid(localPort, peerPort, m_socketTables);
+        m_peerOwner ? m_peerOwner(localPort, peerPort) : loopbackPeerUid(localPort, peerPort);
     if (!owner)
         return PeerVerdict::Unknown;
     return oursOrRoot(static_cast<uid_t>(*owner)) ? PeerVerdict::Allowed : PeerVerdict::Foreign;

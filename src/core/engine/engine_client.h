@@ -261,7 +261,6 @@ public:
         m_startLimit = limit;
         m_probeSpacing = spacing;
     }
-    void setSocketTables(const QStringList &tables) { m_socketTables = tables; }
     void setPeerOwnerLookup(PeerOwnerLookup lookup) { m_peerOwner = std::move(lookup); }
     bool hasCachedToken() const { return m_token.has_value(); }
     void dropCachedToken() { m_token.reset(); }
@@ -324,7 +323,6 @@ private:
     bool m_closing = false;
     std::function<void(const SentRequest &)> m_observer;
     QString m_programPath;
-    QStringList m_socketTables{QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")};
     Ms m_startLimit = 15s;
     Ms m_probeSpacing = 250ms;
 };

@@ -514,13 +514,14 @@ void ShieldGuard::sync()
 {
     if (!m_active || reduceMotion()) {
         stopTicker();
-        if (m_model.clear())
-            modelChanged();
+        m_model.clear();
+        modelChanged();
         return;
     }
     if (m_tickerId == 0) {
         m_previousMs = 0;
         m_tickerId = FrameTicker::instance().add([this](qint64 elapsedMs) { tick(elapsedMs); });
+        modelChanged();
     }
 }
 
@@ -545,8 +546,11 @@ void ShieldGuard::tick(qint64 elapsedMs)
 
 void ShieldGuard::modelChanged()
 {
-    if (m_recoil)
+    if (m_recoil) {
+        // A scene at rest knocks nothing: the shield then paints straight to the screen, not through a picture.
+        m_recoil->setEnabled(m_tickerId != 0 || !m_model.recoilOffset().isNull());
         m_recoil->setOffset(m_model.recoilOffset());
+    }
     if (m_stage)
         static_cast<GuardStage *>(m_stage.data())->refreshOverlay();
 }

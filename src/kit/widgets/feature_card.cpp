@@ -5,7 +5,9 @@
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/entrance_fade.h"
+#include "kit/widgets/frame_ticker.h"
 #include "kit/widgets/kit_paint.h"
+#include "kit/widgets/paced_loop.h"
 #include "kit/widgets/text_block.h"
 
 #include <QEvent>
@@ -15,18 +17,26 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vantel {
 
 // ---- PulseDot
 
-PulseDot::PulseDot(QColor color, QWidget *parent)
-    : QWidget(parent), m_color(color), m_c(new kit::Tween(1800, this))
+PulseDot::PulseDot(QColor color, QWidget *parent) : QWidget(parent), m_color(color)
 {
     setFixedSize(20, 20);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(m_c, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
+    // A slow swell: it moves on the shared 83 ms clock of the breathing glows, not on every display frame.
+    connect(&FrameTicker::instance(), &FrameTicker::mutedChanged, this, [this] { pace(); });
+}
+
+PulseDot::~PulseDot()
+{
+    if (m_loop)
+        m_loop->stop();
 }
 
 void PulseDot::setColor(const QColor &color)
@@ -37,41 +47,102 @@ void PulseDot::setColor(const QColor &color)
 
 double PulseDot::pulse() const
 {
-    return m_c->progress();
+    return m_pulse;
 }
 
 bool PulseDot::pulsing() const
 {
-    return m_c->running();
+    return m_loop && m_loop->running();
+}
+
+void PulseDot::pace()
+{
+    if (!m_loop)
+        m_loop = std::make_unique<PacedLoop>([] { return kPulseMs; },
+                                             [this](double v) {
+                                                 m_pulse = v;
+                                                 update();
+                                             },
+                                             true);
+    // The dot keeps pulsing when the platform asks for less motion; only muted animations stop it.
+    m_loop->run(isVisible() && !FrameTicker::instance().muted());
 }
 
 void PulseDot::showEvent(QShowEvent *)
 {
-    m_c->resume(kit::Tween::Repeat::PingPong);
+    pace();
 }
 
 void PulseDot::hideEvent(QHideEvent *)
 {
-    m_c->stop();
+    if (m_loop)
+        m_loop->stop();
 }
+
+namespace {
+
+// One frame of the dot in a square of `side` logical px: the glow (the colour with alpha 0.25 + 0.35 v, spread
+// 0.5 + v around the dot, blurred 3 + 5 v), then the dot.
+void paintPulseFrame(QPainter &p, qreal side, const QColor &color, double v)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(side / 2, side / 2);
+    const qreal spread = 4 + 0.5 + v;
+    kit::drawBlurred(p, QRectF(c.x() - spread, c.y() - spread, 2 * spread, 2 * spread), kit::sigmaOfBlur(3 + 5 * v),
+                     [&](QPainter &q) {
+                         q.setPen(Qt::NoPen);
+                         q.setBrush(kit::faded(color, 0.25 + 0.35 * v));
+                         q.drawEllipse(c, spread, spread);
+                     });
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(c, 4, 4);
+}
+
+// The dot's frames, shared by every dot of the process: the pulse in 128 steps (a step moves the glow's alpha by
+// less than half a level), per colour, size and pixel density. A few hundred kilobytes at most.
+constexpr int kPulseSteps = 128;
+
+const QImage &pulseFrame(const QColor &color, int side, qreal ratio, double v)
+{
+    struct Key
+    {
+        QRgb color;
+        int side;
+        qreal ratio;
+        int step;
+        bool operator==(const Key &) const = default;
+    };
+    struct Entry
+    {
+        Key key;
+        QImage image;
+    };
+    static std::vector<Entry> frames;
+    const int step = int(std::lround(std::clamp(v, 0.0, 1.0) * kPulseSteps));
+    const Key key{color.rgba(), side, ratio, step};
+    for (const Entry &e : frames)
+        if (e.key == key)
+            return e.image;
+    if (frames.size() >= 4 * (kPulseSteps + 1))
+        frames.clear();
+    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintPulseFrame(p, side, color, double(step) / kPulseSteps);
+    }
+    frames.push_back({key, image});
+    return frames.back().image;
+}
+
+} // namespace
 
 void PulseDot::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double v = pulse();
-    const QPointF c(width() / 2.0, height() / 2.0);
-    // The glow: spread 0.5 + v around the dot, blurred 3 + 5 v.
-    const qreal spread = 4 + 0.5 + v;
-    kit::drawBlurred(p, QRectF(c.x() - spread, c.y() - spread, 2 * spread, 2 * spread),
-                     kit::sigmaOfBlur(3 + 5 * v), [&](QPainter &q) {
-                         q.setPen(Qt::NoPen);
-                         q.setBrush(kit::faded(m_color, 0.25 + 0.35 * v));
-                         q.drawEllipse(c, spread, spread);
-                     });
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_color);
-    p.drawEllipse(c, 4, 4);
+    p.drawImage(QPointF(0, 0), pulseFrame(m_color, width(), devicePixelRatioF(), pulse()));
 }
 
 // ---- StatusText

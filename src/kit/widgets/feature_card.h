@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,13 +21,17 @@ namespace kit {
 class Tween;
 }
 class TextBlock;
+class PacedLoop;
 
 // The pulsing dot of a live status: an 8 x 8 circle whose glow swells and shrinks over 1.8 s each way.
 class PulseDot : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kPulseMs = 1800; // each way
+
     explicit PulseDot(QColor color, QWidget *parent = nullptr);
+    ~PulseDot() override;
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
     double pulse() const;
@@ -39,8 +44,11 @@ protected:
     void hideEvent(QHideEvent *) override;
 
 private:
+    void pace();
+
     QColor m_color;
-    kit::Tween *m_c;
+    double m_pulse = 0;
+    std::unique_ptr<PacedLoop> m_loop;
 };
 
 // The status text of a card: at most two lines; a new text fades in over the old one in 250 ms.

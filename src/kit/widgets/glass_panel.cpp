@@ -162,15 +162,8 @@ void GlassPanel::paintEvent(QPaintEvent *)
     // panel many times a second, and the gradients are the dear part.
     const bool still = !m_tintRun->running() && !m_liftRun->running();
     if (still) {
-        const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7/%8")
-                                .arg(width())
-                                .arg(height())
-                                .arg(c.subtle.rgba())
-                                .arg(c.glass.rgba())
-                                .arg(tint ? tint->rgba() : 0u)
-                                .arg(v)
-                                .arg(ring ? c.brand.rgba() : 0u)
-                                .arg(ratio);
+        const SurfaceKey key{size(), c.subtle.rgba(), c.glass.rgba(), tint ? tint->rgba() : 0u,
+                             ring ? c.brand.rgba() : 0u, v, ratio};
         if (key != m_surfaceKey) {
             m_surface = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
             m_surface.setDevicePixelRatio(ratio);
@@ -183,7 +176,7 @@ void GlassPanel::paintEvent(QPaintEvent *)
         return;
     }
     m_surface = QImage();
-    m_surfaceKey.clear();
+    m_surfaceKey.reset();
     paintSurface(p, c, v, tint, ring);
 }
 

@@ -80,7 +80,16 @@ private:
     kit::ShapeShadowEffect *m_shadow;
     // The surface at rest, and the size and colours it was painted for.
     QImage m_surface;
-    QString m_surfaceKey;
+    // What the picture of the surface at rest depends on.
+    struct SurfaceKey
+    {
+        QSize size;
+        QRgb subtle = 0, glass = 0, tint = 0, ring = 0;
+        double lift = 0;
+        double ratio = 0;
+        bool operator==(const SurfaceKey &) const = default;
+    };
+    std::optional<SurfaceKey> m_surfaceKey;
 };
 
 } // namespace vantel

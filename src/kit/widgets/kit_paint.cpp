@@ -23,27 +23,51 @@ double easeOutBack(double t) { return paint::easeOutBack(t); }
 
 namespace {
 
-// One box pass of radius r over the four premultiplied channels of a line.
+// One box pass of radius r over the four premultiplied channels of a line: each output is the window's sum over
+// the window's width, rounded down; pixels beyond the line count as transparent.
 void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int count, int r)
 {
-    const int window = 2 * r + 1;
-    int sums[4] = {0, 0, 0, 0};
-    auto add = [&](int index, int sign) {
-        if (index < 0 || index >= count)
-            return;
-        const quint32 p = src[index * srcStride];
-        sums[0] += sign * int(p >> 24);
-        sums[1] += sign * int((p >> 16) & 0xff);
-        sums[2] += sign * int((p >> 8) & 0xff);
-        sums[3] += sign * int(p & 0xff);
+    const quint32 window = quint32(2 * r + 1);
+    // The division as a multiply and shift: exact for every sum up to 255 x window while the window is below 4096.
+    const quint64 inverse = ((quint64(1) << 32) + window - 1) / window;
+    const bool shifted = window < 4096;
+    const auto divide = [&](quint32 sum) {
+        return shifted ? quint32((quint64(sum) * inverse) >> 32) : sum / window;
+    };
+    const auto at = [&](int i) { return i >= 0 && i < count ? src[qsizetype(i) * srcStride] : 0u; };
+    quint32 a = 0, red = 0, green = 0, blue = 0;
+    const auto add = [&](quint32 p) {
+        a += p >> 24;
+        red += (p >> 16) & 0xff;
+        green += (p >> 8) & 0xff;
+        blue += p & 0xff;
+    };
+    const auto remove = [&](quint32 p) {
+        a -= p >> 24;
+        red -= (p >> 16) & 0xff;
+        green -= (p >> 8) & 0xff;
+        blue -= p & 0xff;
     };
     for (int i = -r; i <= r; ++i)
-        add(i, 1);
-    for (int i = 0; i < count; ++i) {
-        dst[i * dstStride] = (quint32(sums[0] / window) << 24) | (quint32(sums[1] / window) << 16) |
-                             (quint32(sums[2] / window) << 8) | quint32(sums[3] / window);
-        add(i - r, -1);
-        add(i + r + 1, 1);
+        add(at(i));
+    int i = 0;
+    while (i < count) {
+        if ((a | red | green | blue) == 0) {
+            // Nothing in the window: most of a soft shape's box is empty, so jump to the next pixel that is not.
+            int next = i + r + 1;
+            while (next < count && src[qsizetype(next) * srcStride] == 0)
+                ++next;
+            const int end = std::min(count, next - r);
+            for (; i < end; ++i)
+                dst[qsizetype(i) * dstStride] = 0;
+            add(at(next)); // the window at i now holds only that pixel
+            continue;
+        }
+        dst[qsizetype(i) * dstStride] =
+            (divide(a) << 24) | (divide(red) << 16) | (divide(green) << 8) | divide(blue);
+        remove(at(i - r));
+        add(at(i + r + 1));
+        ++i;
     }
 }
 
@@ -314,9 +338,7 @@ void ShapeShadowEffect::paintShadows(QPainter &painter, const QPainterPath &shap
         const QRectF box = shape.boundingRect();
         const QPointF shift = s.offset * scale;
         const double blur = s.blur * scale;
-        const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
-                                .arg(box.width()).arg(box.height()).arg(s.color.rgba()).arg(shift.x())
-                                .arg(shift.y()).arg(blur).arg(ratio).arg(shape.elementCount());
+        const ShadowKey key{box.size(), s.color.rgba(), shift, blur, ratio, shape.elementCount()};
         auto found = std::find_if(m_cache.begin(), m_cache.end(), [&](const Cached &c) { return c.key == key; });
         Cached entry;
         if (found != m_cache.end()) {

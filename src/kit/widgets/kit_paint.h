@@ -102,9 +102,20 @@ private:
     std::function<QPainterPath()> m_shape;
     QList<Shadow> m_shadows;
     double m_opacity = 1;
+    // What a blurred shadow picture depends on.
+    struct ShadowKey
+    {
+        QSizeF box;
+        QRgb color = 0;
+        QPointF shift;
+        double blur = 0;
+        double ratio = 0;
+        int elements = 0;
+        bool operator==(const ShadowKey &) const = default;
+    };
     struct Cached
     {
-        QString key;
+        ShadowKey key;
         QImage image;
         QRectF area;
     };

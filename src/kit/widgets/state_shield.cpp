@@ -353,23 +353,35 @@ void StateShield::paintEvent(QPaintEvent *)
     p.setOpacity(1);
 
     // live: rim, ripple and comet.
-    // The rim: the same outline every beat, in one of a few dozen colours (its alpha follows the beat in steps of
-    // 1/255), so each colour is blurred once.
-    const QColor rimColour = kit::faded(colour, (beepCurve(v) * 0.3 + 0.35) * a);
-    const QString rimKey = QStringLiteral("%1/%2/%3x%4")
-                               .arg(rimColour.rgba())
-                               .arg(kit::blurScale(p))
-                               .arg(width())
-                               .arg(height());
-    auto rim = m_rims.constFind(rimKey);
-    if (rim == m_rims.cend()) {
-        if (m_rims.size() >= 300)
-            m_rims.clear();
+    // The rim: the same outline every beat, its alpha following the beat. Blurring is linear, so it is blurred once
+    // at its strongest, laid out on the screen's pixels, and drawn with the beat's opacity as a plain copy.
+    const double rimTop = 0.65 * a;
+    const double rimNow = (beepCurve(v) * 0.3 + 0.35) * a;
+    const RimKey rimKey{colour.rgba(), rimTop, kit::blurScale(p), size()};
+    if (!(rimKey == m_rim.key) || m_rim.image.isNull()) {
         const QPainterPath path = outline(1);
-        rim = m_rims.insert(rimKey, kit::blurredPicture(p, path.boundingRect().adjusted(-4, -4, 4, 4), 8,
-                                                        [&](QPainter &q) { q.strokePath(path, QPen(rimColour, 7)); }));
+        const QColor strongest = kit::faded(colour, rimTop);
+        const kit::Blurred soft = kit::blurredPicture(p, path.boundingRect().adjusted(-4, -4, 4, 4), 8,
+                                                      [&](QPainter &q) { q.strokePath(path, QPen(strongest, 7)); });
+        // On whole device pixels, so the copy lands where the smooth drawing would.
+        const QRectF device(QPointF(std::floor(soft.area.left() * ratio), std::floor(soft.area.top() * ratio)),
+                            QPointF(std::ceil(soft.area.right() * ratio), std::ceil(soft.area.bottom() * ratio)));
+        m_rim.origin = device.topLeft() / ratio;
+        m_rim.image = QImage(device.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_rim.image.setDevicePixelRatio(ratio);
+        m_rim.image.fill(Qt::transparent);
+        {
+            QPainter q(&m_rim.image);
+            q.translate(-m_rim.origin);
+            kit::drawBlurredPicture(q, soft);
+        }
+        m_rim.key = rimKey;
     }
-    kit::drawBlurredPicture(p, *rim);
+    if (rimTop > 0) {
+        p.setOpacity(std::clamp(rimNow / rimTop, 0.0, 1.0));
+        p.drawImage(m_rim.origin, m_rim.image);
+        p.setOpacity(1);
+    }
     if (live) {
         const QPainterPath ripple = outline(1.06 + 0.42 * kit::easeOut(v));
         kit::drawBlurred(p, ripple.boundingRect().adjusted(-2, -2, 2, 2), 3.5, [&](QPainter &q) {

@@ -88,8 +88,21 @@ private:
         QImage image;
     } m_base, m_pulse;
     QHash<QString, QImage> m_pictures;
-    // The blurred rim for each colour it takes during a beat (its shape only changes with the size).
-    QHash<QString, kit::Blurred> m_rims;
+    // The blurred rim at its strongest, on the screen's pixels (its shape only changes with the size).
+    struct RimKey
+    {
+        QRgb color = 0;
+        double alpha = 0;
+        double scale = 0;
+        QSize size;
+        bool operator==(const RimKey &) const = default;
+    };
+    struct Rim
+    {
+        RimKey key;
+        QPointF origin;
+        QImage image;
+    } m_rim;
 };
 
 } // namespace vantel
