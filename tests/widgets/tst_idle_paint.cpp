@@ -212,20 +212,43 @@ private slots:
         QCOMPARE(FrameClock::count(), clocks);
     }
 
-    // A beat changes the rim's strength, not its shape: the rim is blurred once, whatever the beat.
-    void shieldBeatsDoNotBlurTheRimAgain()
+    // A beat changes the rim's strength, not its shape: the rim is blurred once, whatever the beat. The ripple's
+    // ring takes a fixed set of sizes: each is blurred the first time it shows, and later beats only copy them.
+    void shieldBeatsDoNotBlurAgain()
     {
         QWidget window;
         window.resize(360, 360);
-        auto *shield = new StateShield(ProtectionState::Off, 160, false, &window);
-        shield->move(10, 10);
+        auto *off = new StateShield(ProtectionState::Off, 160, false, &window);
+        off->move(10, 10);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        shield->repaint();
-        const quint64 blurs = kit::blurRuns();
+        off->repaint();
+        quint64 blurs = kit::blurRuns();
         for (double beat : {0.0, 0.1, 0.35, 0.7, 1.0}) {
-            shield->setBeat(beat);
-            shield->repaint();
+            off->setBeat(beat);
+            off->repaint();
+        }
+        QCOMPARE(kit::blurRuns(), blurs);
+        delete off;
+
+        auto *live = new StateShield(ProtectionState::Threat, 160, false, &window);
+        live->show();
+        QVERIFY(live->alive());
+        const int beats = 4 * StateShield::kRippleSteps;
+        live->setBeat(0);
+        live->repaint(); // the rim, the glow and the first ring
+        blurs = kit::blurRuns();
+        for (int i = 1; i < beats; ++i) {
+            live->setBeat(double(i) / beats);
+            live->repaint();
+        }
+        const quint64 firstBeat = kit::blurRuns() - blurs;
+        QVERIFY(firstBeat > 0);
+        QVERIFY(firstBeat < quint64(StateShield::kRippleSteps)); // one ring per size, not one per frame
+        blurs = kit::blurRuns();
+        for (int i = 0; i < beats; ++i) { // the next beat
+            live->setBeat(double(i) / beats);
+            live->repaint();
         }
         QCOMPARE(kit::blurRuns(), blurs);
     }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <array>
 #include <cmath>
 
 namespace vantel {
@@ -81,6 +82,24 @@ struct Polyline
         return out;
     }
 };
+
+// A blurred picture laid out on whole device pixels, so a plain copy of it lands where its smooth drawing would;
+// origin receives where the copy goes, in logical coordinates.
+QImage onDevicePixels(const kit::Blurred &soft, qreal ratio, QPointF &origin)
+{
+    const QRectF device(QPointF(std::floor(soft.area.left() * ratio), std::floor(soft.area.top() * ratio)),
+                        QPointF(std::ceil(soft.area.right() * ratio), std::ceil(soft.area.bottom() * ratio)));
+    origin = device.topLeft() / ratio;
+    QImage image(device.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter q(&image);
+        q.translate(-origin);
+        kit::drawBlurredPicture(q, soft);
+    }
+    return image;
+}
 
 } // namespace
 
@@ -363,18 +382,7 @@ void StateShield::paintEvent(QPaintEvent *)
         const QColor strongest = kit::faded(colour, rimTop);
         const kit::Blurred soft = kit::blurredPicture(p, path.boundingRect().adjusted(-4, -4, 4, 4), 8,
                                                       [&](QPainter &q) { q.strokePath(path, QPen(strongest, 7)); });
-        // On whole device pixels, so the copy lands where the smooth drawing would.
-        const QRectF device(QPointF(std::floor(soft.area.left() * ratio), std::floor(soft.area.top() * ratio)),
-                            QPointF(std::ceil(soft.area.right() * ratio), std::ceil(soft.area.bottom() * ratio)));
-        m_rim.origin = device.topLeft() / ratio;
-        m_rim.image = QImage(device.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-        m_rim.image.setDevicePixelRatio(ratio);
-        m_rim.image.fill(Qt::transparent);
-        {
-            QPainter q(&m_rim.image);
-            q.translate(-m_rim.origin);
-            kit::drawBlurredPicture(q, soft);
-        }
+        m_rim.image = onDevicePixels(soft, ratio, m_rim.origin);
         m_rim.key = rimKey;
     }
     if (rimTop > 0) {
@@ -382,12 +390,8 @@ void StateShield::paintEvent(QPaintEvent *)
         p.drawImage(m_rim.origin, m_rim.image);
         p.setOpacity(1);
     }
-    if (live) {
-        const QPainterPath ripple = outline(1.06 + 0.42 * kit::easeOut(v));
-        kit::drawBlurred(p, ripple.boundingRect().adjusted(-2, -2, 2, 2), 3.5, [&](QPainter &q) {
-            q.strokePath(ripple, QPen(kit::faded(colour, std::pow(1 - v, 1.8) * a * 0.6), 3.5));
-        });
-    }
+    if (live)
+        paintRipple(p, colour, std::pow(1 - v, 1.8) * a * 0.6);
     if (m_sweeping) {
         const QPainterPath path = outline(1.04);
         const Polyline line(path);
@@ -422,6 +426,49 @@ void StateShield::paintEvent(QPaintEvent *)
         p.setOpacity(kit::easeOut(t));
     }
     p.drawImage(square.topLeft(), picture(m_state, shield, ratio));
+}
+
+// The ripple: the outline, stroked and softly blurred, growing from 1.06 to 1.48 times the picture with the beat
+// and fading as it grows. Its size moves in fixed steps, each ring kept once worked out, so a beat copies pixels
+// instead of stroking, blurring and scaling a ring every frame.
+void StateShield::paintRipple(QPainter &p, const QColor &colour, double strength)
+{
+    const QColor ring = kit::faded(colour, strength);
+    if (ring.alpha() == 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const double scale = kit::blurScale(p);
+    if (m_ripple.size != size() || m_ripple.scale != scale) {
+        m_ripple.size = size();
+        m_ripple.scale = scale;
+        m_ripple.masks.assign(kRippleSteps, QImage());
+        m_ripple.origins.assign(kRippleSteps, QPointF());
+    }
+    const int step = std::clamp(int(std::lround(kit::easeOut(beat()) * (kRippleSteps - 1))), 0, kRippleSteps - 1);
+    QImage &mask = m_ripple.masks[size_t(step)];
+    if (mask.isNull()) {
+        const QPainterPath path = outline(1.06 + 0.42 * step / (kRippleSteps - 1));
+        const kit::Blurred soft = kit::blurredPicture(p, path.boundingRect().adjusted(-2, -2, 2, 2), 3.5,
+                                                      [&](QPainter &q) { q.strokePath(path, QPen(Qt::white, 3.5)); });
+        mask = onDevicePixels(soft, ratio, m_ripple.origins[size_t(step)]).convertToFormat(QImage::Format_Alpha8);
+    }
+    // The ring in its colour: every strength of the mask maps to one premultiplied pixel.
+    std::array<QRgb, 256> shade{};
+    const QRgb base = ring.rgba();
+    for (int m = 1; m < 256; ++m)
+        shade[size_t(m)] = qPremultiply(qRgba(qRed(base), qGreen(base), qBlue(base), (qAlpha(base) * m + 127) / 255));
+    QImage &out = m_ripple.coloured;
+    if (out.width() < mask.width() || out.height() < mask.height())
+        out = QImage(mask.size().expandedTo(out.size()), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    const int w = mask.width(), h = mask.height();
+    for (int y = 0; y < h; ++y) {
+        const uchar *in = mask.constScanLine(y);
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = shade[in[x]];
+    }
+    p.drawImage(m_ripple.origins[size_t(step)], out, QRectF(0, 0, w, h));
 }
 
 const QImage &StateShield::picture(ProtectionState state, qreal side, qreal ratio)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace vantel {
 
@@ -34,6 +35,8 @@ public:
     ~StateShield() override;
 
     static int periodMs(ProtectionState state);
+    // How many sizes of the ripple's ring a beat goes through (the ring grows by under a pixel between two).
+    static constexpr int kRippleSteps = 48;
 
     void setState(ProtectionState state);
     void setSweeping(bool sweeping);
@@ -67,6 +70,7 @@ private:
     QPainterPath outline(qreal k) const;
     const QImage &glowLayer(bool pulse, const QColor &color, qreal ratio);
     const QImage &picture(ProtectionState state, qreal side, qreal ratio);
+    void paintRipple(QPainter &p, const QColor &colour, double strength);
 
     ProtectionState m_state;
     ProtectionState m_oldState;
@@ -103,6 +107,17 @@ private:
         QPointF origin;
         QImage image;
     } m_rim;
+    // The ripple's ring, blurred, at each of a fixed set of its sizes along the beat: the strength of the ring
+    // (alpha only, 255 at its strongest) on the screen's pixels, worked out when first shown and drawn as plain
+    // copies in the ring's colour.
+    struct RippleFrames
+    {
+        QSize size;
+        double scale = 0;
+        std::vector<QImage> masks; // Format_Alpha8, one per step; null until first shown
+        std::vector<QPointF> origins;
+        QImage coloured; // the one being drawn, in colour
+    } m_ripple;
 };
 
 } // namespace vantel
