@@ -237,8 +237,9 @@ private slots:
         r.f.engine->setHook("GET", "/recovery/scan", {0, standin::Reply::error(503, "Busy"), 2});
         QTRY_VERIFY_WITH_TIMEOUT(r.scanTimes().size() >= before + 3, 5000);
         times = r.scanTimes();
-        QVERIFY(times.at(before + 1) - times.at(before) >= 175);
-        QVERIFY(times.at(before + 2) - times.at(before + 1) >= 175);
+        // The follower's timers are coarse: they may fire up to 5 % early.
+        QVERIFY(times.at(before + 1) - times.at(before) >= 165);
+        QVERIFY(times.at(before + 2) - times.at(before + 1) >= 165);
         QVERIFY(r.toasts->log().isEmpty());
 
         // The search ends: its files are loaded once, and the card falls silent.

@@ -560,6 +560,28 @@ private slots:
         r.page->choose("/Volumes/KINGSTON");
         QCOMPARE(driveLetter(*tool->seen.last()), QString("/Volumes/KINGSTON"));
         QVERIFY(r.page->earlierVersionsSlot());
+
+        // A poll that brings the same drives back changes nothing: no tool is told again, no choice repaints.
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        QTest::qWait(300); // the new choice's fill has run and been painted
+        for (DriveChoice *choice : r.page->choices())
+            choice->installEventFilter(&paints);
+        const qsizetype told = tool->seen.size();
+        QSignalSpy loaded(r.page.get(), &RecoveryPage::drivesLoaded);
+        r.poll();
+        QCOMPARE(loaded.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(tool->seen.size(), told);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(r.page->chosen(), QString("/Volumes/KINGSTON"));
     }
 };
 

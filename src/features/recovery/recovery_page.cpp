@@ -62,8 +62,16 @@ DriveChoice::DriveChoice(const DriveMap &drive, bool chosen, QWidget *parent)
     connect(m_fill, &kit::Tween::changed, this, qOverload<>(&QWidget::update));
     m_chosen = chosen;
     m_fromOn = chosen ? 1.0 : 0.0;
-    setDrive(drive, chosen);
+    m_drive = drive;
+    describe();
     m_fill->finish();
+}
+
+void DriveChoice::describe()
+{
+    setAccessibleName(title() + QStringLiteral(", ") + subtitle() +
+                      (m_chosen ? QStringLiteral(", chosen") : QString()));
+    setToolTip(cards::plainTip(title()));
 }
 
 double DriveChoice::onLevel() const
@@ -77,6 +85,8 @@ DriveChoice::~DriveChoice() = default;
 void DriveChoice::setDrive(const DriveMap &drive, bool chosen)
 {
     const bool changed = drive != m_drive;
+    if (!changed && chosen == m_chosen)
+        return; // the drive poll hands the same drive back every few seconds
     m_drive = drive;
     if (chosen != m_chosen) {
         // The fill runs from where it is now towards the new look.
@@ -87,9 +97,7 @@ void DriveChoice::setDrive(const DriveMap &drive, bool chosen)
         else
             m_fill->start();
     }
-    setAccessibleName(title() + QStringLiteral(", ") + subtitle() +
-                      (chosen ? QStringLiteral(", chosen") : QString()));
-    setToolTip(cards::plainTip(title()));
+    describe();
     if (changed)
         updateGeometry();
     update();
@@ -344,6 +352,10 @@ QCoro::Task<> RecoveryPage::load()
 
 void RecoveryPage::apply(QList<DriveMap> list)
 {
+    if (m_loaded && list == m_drives) {
+        emit drivesLoaded(); // the same drives as the last poll: the chooser and the tools stay as they are
+        return;
+    }
     m_drives = std::move(list);
     m_loaded = true;
     bool kept = false;

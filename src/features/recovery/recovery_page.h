@@ -65,6 +65,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void describe(); // the name and tip that tell the drive and whether it is chosen
+
     DriveMap m_drive;
     bool m_chosen = false;
     bool m_hover = false;
