@@ -307,7 +307,7 @@ void TestEngineStart::waitsForAnEngineThatAnswersLate()
     QElapsedTimer t;
     t.start();
     QVERIFY(await(client.ensureRunning()));
-    QVERIFY(t.elapsed() >= 400);
+    QVERIFY(t.elapsed() >= 380); // the start timer is coarse: it may fire up to 5 % early
     QVERIFY(!client.hasCachedToken());
     QCOMPARE(waitForFile(bundle.marker), QStringLiteral("agent"));
 }
