@@ -254,32 +254,25 @@ bool Engine::handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socke
     const Reply reply = forced ? *forced : dispatch(request);
     if (!hooked)
         delay = reply.delayMs;
-    if (reply.later) {
-        QPointer<QTcpSocket> guard(socket);
-        QPointer<Engine> self(this);
-        reply.later([self, guard, delay](const Reply &answer) {
-            if (!self || !guard)
-                return;
-            if (delay <= 0) {
+    // Now or after the delay, straight away or once a deferred route has its answer.
+    QPointer<QTcpSocket> guard(socket);
+    QPointer<Engine> self(this);
+    auto deliver = [self, guard, delay](const Reply &answer) {
+        if (!self || !guard)
+            return;
+        if (delay <= 0) {
+            self->writeReply(guard, answer);
+            return;
+        }
+        QTimer::singleShot(delay, Qt::PreciseTimer, self, [self, guard, answer] {
+            if (self && guard)
                 self->writeReply(guard, answer);
-                return;
-            }
-            QTimer::singleShot(delay, self, [self, guard, answer] {
-                if (self && guard)
-                    self->writeReply(guard, answer);
-            });
         });
-        return true;
-    }
-    if (delay <= 0) {
-        writeReply(socket, reply);
-    } else {
-        QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guard, reply] {
-            if (guard)
-                writeReply(guard, reply);
-        });
-    }
+    };
+    if (reply.later)
+        reply.later(deliver);
+    else
+        deliver(reply);
     return true;
 }
 
@@ -306,12 +299,7 @@ void Engine::writeReply(QTcpSocket *socket, const Reply &reply)
         writeEndless(socket, out + "Connection: close\r\n\r\n", reply.body.isEmpty() ? QByteArray("[") : reply.body);
         return;
     }
-    if (reply.claimedLength) {
-        out += "Content-Length: " + QByteArray::number(*reply.claimedLength) + "\r\n\r\n" + reply.body;
-        socket->write(out);
-        return;
-    }
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.claimedLength.value_or(reply.body.size())) + "\r\n\r\n";
     out += reply.body;
     socket->write(out);
 }

@@ -2,6 +2,7 @@
 
 #include "core/engine/json_value.h"
 #include "core/engine/listener_check.h"
+#include "core/platform/small_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -247,23 +248,11 @@ QString EngineClient::readToken()
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         throw EngineException(engine_messages::rejected);
 
-    QByteArray bytes(kTokenFileLimit + 1, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const ssize_t n = ::read(file.fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw EngineException(engine_messages::keyFileUnreadable);
-        if (n == 0)
-            break;
-        total += n;
-        if (total > kTokenFileLimit)
-            throw EngineException(engine_messages::keyFileUnreadable);
-    }
-    bytes.truncate(total);
+    const std::optional<QByteArray> bytes = readAtMost(file.fd, kTokenFileLimit);
+    if (!bytes)
+        throw EngineException(engine_messages::keyFileUnreadable);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
+    const QString text = utf8.decode(*bytes);
     if (utf8.hasError())
         throw EngineException(engine_messages::keyFileUnreadable);
     const QString token = text.trimmed();

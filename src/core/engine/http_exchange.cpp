@@ -297,12 +297,12 @@ bool HttpExchange::parseChunks()
         if (semicolon >= 0)
             sizeText.truncate(semicolon);
         sizeText = sizeText.trimmed();
-        bool ok = false;
-        const qint64 size = sizeText.size() <= 15 ? sizeText.toLongLong(&ok, 16) : -1;
         if (sizeText.size() > 15) {
             finish(HttpOutcome::Kind::TooLarge);
             return false;
         }
+        bool ok = false;
+        const qint64 size = sizeText.toLongLong(&ok, 16);
         if (!ok || size < 0) {
             finish(HttpOutcome::Kind::ConnectionFailed);
             return false;

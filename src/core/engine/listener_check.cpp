@@ -135,7 +135,10 @@ std::optional<unsigned> loopbackPeerUid(quint16 localPort, quint16 peerPort)
                 ::close(fd);
                 return uid;
             }
-            answered = answered && asked == Asked::Missing;
+            if (asked == Asked::CannotAsk) {
+                answered = false;
+                break; // the tables tell instead; asking again on this socket would only wait again
+            }
         }
         ::close(fd);
         if (answered)

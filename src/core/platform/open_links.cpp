@@ -1,18 +1,14 @@
 #include "core/platform/open_links.h"
 
+#include "core/signal_wait.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
-#include <QTimer>
-
 #include <qcoro/qcorotask.h>
-
-#include <coroutine>
-#include <functional>
-#include <memory>
 
 namespace vantel {
 
@@ -20,62 +16,6 @@ namespace {
 
 const QString kOpener = QStringLiteral("xdg-open");
 constexpr auto kWaitLimit = std::chrono::seconds(20);
-
-// What a ProcessWait listens with: resumes its coroutine once, from the event loop.
-class ProcessWatch : public QObject
-{
-public:
-    ProcessWatch(QProcess *process, std::chrono::milliseconds limit, std::function<bool(const QProcess &)> until)
-        : m_process(process), m_limit(limit), m_until(std::move(until))
-    {
-    }
-    bool settled() const { return !m_process || m_until(*m_process); }
-    void watch(std::coroutine_handle<> waiter)
-    {
-        m_waiter = waiter;
-        connect(m_process.data(), &QProcess::stateChanged, this, [this] {
-            if (settled())
-                wake();
-        });
-        connect(m_process.data(), &QObject::destroyed, this, [this] { wake(); });
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { wake(); });
-        m_timer.start(m_limit);
-    }
-
-private:
-    void wake()
-    {
-        if (!m_waiter)
-            return;
-        m_timer.stop();
-        if (m_process)
-            m_process->disconnect(this);
-        const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
-        // From the event loop, not from inside the process's signal.
-        QTimer::singleShot(0, [waiter] { waiter.resume(); });
-    }
-
-    QPointer<QProcess> m_process;
-    std::chrono::milliseconds m_limit;
-    std::function<bool(const QProcess &)> m_until;
-    QTimer m_timer;
-    std::coroutine_handle<> m_waiter;
-};
-
-// co_await ProcessWait{...}: resumes once `until` holds after a change of the process's state, when the process is
-// gone, or when the time is up. It reads nothing out of the signals it listens to.
-struct ProcessWait
-{
-    ProcessWait(QProcess *process, std::chrono::milliseconds limit, std::function<bool(const QProcess &)> until)
-        : watch(std::make_unique<ProcessWatch>(process, limit, std::move(until)))
-    {
-    }
-    bool await_ready() const { return watch->settled(); }
-    void await_suspend(std::coroutine_handle<> waiter) { watch->watch(waiter); }
-    void await_resume() const {}
-    std::unique_ptr<ProcessWatch> watch;
-};
 
 QCoro::Task<> launchWithoutShell(QString program, QStringList arguments)
 {
@@ -94,10 +34,10 @@ QCoro::Task<> launchWithoutShell(QString program, QStringList arguments)
     QPointer<QProcess> watched(process);
     process->start();
     if (watched && watched->state() == QProcess::Starting)
-        co_await ProcessWait(watched.data(), kWaitLimit, [](const QProcess &p) { return p.state() != QProcess::Starting; });
+        co_await waitForSignal(watched.data(), &QProcess::stateChanged, kWaitLimit); // any change leaves Starting
     if (!watched || watched->state() != QProcess::Running)
         co_return;
-    co_await ProcessWait(watched.data(), kWaitLimit, [](const QProcess &p) { return p.state() == QProcess::NotRunning; });
+    co_await waitForSignal(watched.data(), &QProcess::finished, kWaitLimit);
 }
 
 LinkLauncher &launcher()

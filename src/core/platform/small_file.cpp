@@ -20,28 +20,30 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 limit
     std::optional<QByteArray> out;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
-        QByteArray bytes(limit + 1, Qt::Uninitialized);
-        qint64 total = 0;
-        bool failed = false;
-        while (total <= limit) {
-            const ssize_t n = ::read(fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += n;
-        }
-        if (!failed && total <= limit) {
-            bytes.truncate(total);
-            out = std::move(bytes);
-        }
+        out = readAtMost(fd, limit);
     }
     ::close(fd);
     return out;
+}
+
+std::optional<QByteArray> readAtMost(int fd, qint64 limit)
+{
+    QByteArray bytes(limit + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    while (total <= limit) {
+        const ssize_t n = ::read(fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        total += n;
+    }
+    if (total > limit)
+        return std::nullopt;
+    bytes.truncate(total);
+    return bytes;
 }
 
 } // namespace vantel

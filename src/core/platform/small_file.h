@@ -12,4 +12,7 @@ namespace vantel {
 // blocks on a pipe and never reads more than `limit` + 1 bytes.
 std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 limit);
 
+// What is left to read on an open descriptor, at most `limit` bytes: none when there is more, or reading fails.
+std::optional<QByteArray> readAtMost(int fd, qint64 limit);
+
 } // namespace vantel
