@@ -423,9 +423,7 @@ void Sidebar::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF();
     const PanelKey key{size(), c.shadow.rgba(), c.glass.rgba(), c.hairline.rgba(), ratio};
     if (key != m_panelKey) {
-        m_panel = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        m_panel.setDevicePixelRatio(ratio);
-        m_panel.fill(Qt::transparent);
+        m_panel = kit::blankPicture(size(), ratio);
         QPainter p(&m_panel);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath panel;

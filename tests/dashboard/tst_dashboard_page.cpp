@@ -2,6 +2,7 @@
 // shows with and without a status, the hero's primary button and the tile grid's columns.
 
 #include "core/engine/status_controller.h"
+#include "core/format/format.h"
 #include "kit/widgets/gradient_button.h"
 #include "kit/widgets/kit_paint.h"
 #include "kit/widgets/permissions_panel.h"
@@ -627,9 +628,9 @@ private slots:
         QVERIFY(dashboard::shortTime(now.toString(Qt::ISODate), now).startsWith(QStringLiteral("today ")));
         const QDateTime march(QDate(now.date().year() == 2020 ? 2021 : 2020, 3, 5), QTime(15, 7));
         QCOMPARE(dashboard::shortTime(march.toString(Qt::ISODate), now), QStringLiteral("5/3 3:07 PM"));
-        QCOMPARE(dashboard::grouped(1000), QStringLiteral("1,000"));
-        QCOMPARE(dashboard::grouped(999), QStringLiteral("999"));
-        QCOMPARE(dashboard::grouped(8421337), QStringLiteral("8,421,337"));
+        QCOMPARE(groupedDigits(1000), QStringLiteral("1,000"));
+        QCOMPARE(groupedDigits(999), QStringLiteral("999"));
+        QCOMPARE(groupedDigits(8421337), QStringLiteral("8,421,337"));
         QCOMPARE(dashboard::sizeText(1048575), QStringLiteral("1024 KB"));
         QCOMPARE(dashboard::sizeText(1073741823), QStringLiteral("1024 MB"));
         QCOMPARE(dashboard::sizeText(1073741824), QStringLiteral("1.0 GB"));

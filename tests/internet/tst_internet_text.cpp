@@ -1,5 +1,6 @@
 // The texts and rules of the internet security page that depend only on their input.
 
+#include "core/format/format.h"
 #include "features/internet/internet_text.h"
 
 #include <QJsonArray>
@@ -28,7 +29,7 @@ private slots:
     void grouping()
     {
         QFETCH(qint64, number);
-        QTEST(grouped(number), "text");
+        QTEST(groupedDigits(number), "text");
     }
 
     void webLines()

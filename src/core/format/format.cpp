@@ -112,4 +112,13 @@ void setScreenNowForTests(std::function<QDateTime()> now)
     screenClock() = std::move(now);
 }
 
+QString groupedDigits(qint64 number)
+{
+    const bool negative = number < 0;
+    QString digits = QString::number(negative ? quint64(0) - quint64(number) : quint64(number));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return negative ? QStringLiteral("-") + digits : digits;
+}
+
 } // namespace vantel

@@ -8,6 +8,9 @@
 
 namespace vantel {
 
+// A whole number with "," before every complete group of three digits: "999", "1,000", "8,421,337".
+QString groupedDigits(qint64 number);
+
 // In units of 1024: "0 KB" up to "1024 KB", then whole MB, then GB with one decimal; halves round up.
 QString formatBytes(double bytes);
 

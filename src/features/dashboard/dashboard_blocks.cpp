@@ -1,6 +1,7 @@
 #include "features/dashboard/dashboard_blocks.h"
 
 #include "core/engine/protection_state.h"
+#include "core/format/format.h"
 #include "kit/theme/app_theme.h"
 #include "kit/page/card_kit.h"
 #include "features/dashboard/dashboard_text.h"
@@ -77,7 +78,7 @@ QList<FactsStrip::Fact> FactsStrip::factsOf(const EngineStatus &s, const QDateTi
     Fact scan{QStringLiteral("Last scan"), QStringLiteral("history"), QStringLiteral("Never"), QString()};
     if (const auto &last = s.lastScan()) {
         scan.value = shortTime(last->finishedAt().value_or(last->startedAt()), now);
-        const QString files = dashboard::grouped(last->filesScanned());
+        const QString files = groupedDigits(last->filesScanned());
         const int found = last->threatsFound();
         scan.second = found == 1  ? QStringLiteral("%1 files, 1 threat").arg(files)
                       : found > 0 ? QStringLiteral("%1 files, %2 threats").arg(files).arg(found)

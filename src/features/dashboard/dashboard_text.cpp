@@ -38,13 +38,4 @@ QString sizeText(qint64 bytes)
     return QString::number(b / kGb, 'f', 1) + QStringLiteral(" GB");
 }
 
-QString grouped(qint64 number)
-{
-    const bool negative = number < 0;
-    QString digits = QString::number(negative ? quint64(0) - quint64(number) : quint64(number));
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return negative ? QStringLiteral("-") + digits : digits;
-}
-
 } // namespace vantel::dashboard

@@ -13,7 +13,5 @@ QString shortTime(const QString &text, const QDateTime &now = QDateTime::current
 // Whole KB below 1 MiB, whole MB below 1 GiB, then GB with one decimal ("1024 KB", "1024 MB", "1.0 GB").
 QString sizeText(qint64 bytes);
 
-// The integer with "," before every complete group of three digits ("1,000", "8,421,337").
-QString grouped(qint64 number);
 
 } // namespace vantel::dashboard

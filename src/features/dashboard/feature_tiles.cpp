@@ -1,6 +1,7 @@
 #include "features/dashboard/feature_tiles.h"
 
 #include "core/engine/protection_state.h"
+#include "core/format/format.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/entrance_fade.h"
@@ -23,7 +24,6 @@
 
 namespace vantel {
 
-using dashboard::grouped;
 using dashboard::shortTime;
 using dashboard::sizeText;
 
@@ -64,7 +64,7 @@ QList<TileContent> featureTiles(const EngineStatus &s, const TileActions &a, con
     rollback.icon = QStringLiteral("restore_page_outlined");
     rollback.title = QStringLiteral("Ransomware rollback");
     rollback.text = s.rollbackRunning() ? QStringLiteral("%1 files kept safe (%2)")
-                                              .arg(grouped(s.rollbackFiles()), sizeText(s.rollbackBytes()))
+                                              .arg(groupedDigits(s.rollbackFiles()), sizeText(s.rollbackBytes()))
                                         : QStringLiteral("Turn on the ransomware shield to keep safe copies");
     rollback.warn = !s.rollbackRunning();
     if (s.lastAttack())
@@ -83,7 +83,7 @@ QList<TileContent> featureTiles(const EngineStatus &s, const TileActions &a, con
     TileContent database;
     database.icon = QStringLiteral("storage_outlined");
     database.title = QStringLiteral("Virus database");
-    database.text = QStringLiteral("%1 rules, %2 signatures").arg(grouped(s.yaraRules()), grouped(s.signatures()));
+    database.text = QStringLiteral("%1 rules, %2 signatures").arg(groupedDigits(s.yaraRules()), groupedDigits(s.signatures()));
     database.warn = protection::databaseStale(s, now);
     if (a.what == QLatin1String("update"))
         database.button = TileButton{QStringLiteral("Updating…"), QString(), {}, true};

@@ -3,6 +3,7 @@
 #include "core/crash_log.h"
 #include "core/engine/document_fields.h"
 #include "core/engine/status_controller.h"
+#include "core/format/format.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/glass_panel.h"
@@ -220,11 +221,7 @@ QString WeeklyReportCard::grouped(const QJsonValue &value)
     double number = value.isDouble() ? value.toDouble() : 0;
     if (!std::isfinite(number) || std::fabs(number) > 9.0e15)
         number = 0;
-    const qint64 whole = qint64(std::trunc(number));
-    QString digits = QString::number(whole < 0 ? -whole : whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return whole < 0 ? QStringLiteral("-") + digits : digits;
+    return groupedDigits(qint64(std::trunc(number)));
 }
 
 void WeeklyReportCard::reload()

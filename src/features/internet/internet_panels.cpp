@@ -3,6 +3,7 @@
 #include "core/crash_log.h"
 #include "core/engine/engine_client.h"
 #include "core/engine/engine_exception.h"
+#include "core/format/format.h"
 #include "core/validation.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
@@ -403,7 +404,7 @@ QString PasswordPanel::resultText() const
     if (!m_timesSeen)
         return {};
     if (*m_timesSeen != 0)
-        return QStringLiteral("Leaked %1 times. Change it everywhere you use it.").arg(grouped(*m_timesSeen));
+        return QStringLiteral("Leaked %1 times. Change it everywhere you use it.").arg(groupedDigits(*m_timesSeen));
     return QStringLiteral("Not found in any known leak.");
 }
 

@@ -11,15 +11,6 @@ namespace vantel::internet {
 
 using cards::Ink;
 
-QString grouped(qint64 number)
-{
-    const bool negative = number < 0;
-    QString digits = QString::number(negative ? -number : number);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 VerdictLook verdictLook(const QString &verdict)
 {
     if (verdict == QLatin1String("malicious"))
@@ -64,7 +55,7 @@ QString webLine(bool enabled, qint64 domains, qint64 urls, qint64 blockedToday)
         return QStringLiteral("Phishing and malware sites are not blocked.");
     if (domains + urls > 0)
         return QStringLiteral("%1 dangerous sites on the blocklist. %2 blocked today.")
-            .arg(grouped(domains + urls), QString::number(blockedToday));
+            .arg(groupedDigits(domains + urls), QString::number(blockedToday));
     return QStringLiteral(
         "The blocklist hasn't downloaded yet. Lookalike addresses and fake sign-in pages are still caught.");
 }

@@ -15,8 +15,6 @@
 
 namespace vantel::internet {
 
-// A whole number with a comma before every group of three digits from the right (1234567: "1,234,567").
-QString grouped(qint64 number);
 
 // How a link verdict is shown.
 struct VerdictLook

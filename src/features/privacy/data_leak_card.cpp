@@ -25,11 +25,6 @@ using cards::Text;
 
 namespace {
 
-QDateTime now()
-{
-    return screenNow();
-}
-
 QString emailOf(const QJsonObject &result)
 {
     return privacy::textOf(result.value(QStringLiteral("email")));
@@ -257,7 +252,7 @@ QWidget *DataLeakCard::resultPanel(const QJsonObject &result)
     address->setOneLine();
     address->setTextAndTip(email);
     address->setObjectName(QStringLiteral("leakEmail"));
-    auto *line = new Text(privacy::resultLine(result, now()), 12.5, 400, Ink::Muted);
+    auto *line = new Text(privacy::resultLine(result, screenNow()), 12.5, 400, Ink::Muted);
     line->setObjectName(QStringLiteral("leakLine"));
     texts->addWidget(address);
     texts->addWidget(line);

@@ -40,11 +40,6 @@ std::chrono::milliseconds &retryDelay()
     return delay;
 }
 
-QDateTime now()
-{
-    return screenNow();
-}
-
 // A round dot of a role's colour.
 class Dot : public QWidget
 {
@@ -442,7 +437,7 @@ void PrivacyPage::fillCamera()
         m_cameraRows->addWidget(none);
         return;
     }
-    const QDateTime at = now();
+    const QDateTime at = screenNow();
     for (int i = 0; i < m_uses.size() && i < 6; ++i) {
         const DeviceUse &use = m_uses.at(i);
         const bool on = privacy::activeUse(use);

@@ -2,6 +2,7 @@
 
 #include "core/engine/document_fields.h"
 #include "core/engine/engine_exception.h"
+#include "core/format/format.h"
 #include "kit/theme/app_theme.h"
 #include "kit/theme/shield_colors.h"
 #include "kit/widgets/glass_panel.h"

@@ -84,13 +84,4 @@ QWidget *spacedAbove(QWidget *content, int space, QWidget *parent)
     return box;
 }
 
-QString groupedDigits(qint64 value)
-{
-    const bool negative = value < 0;
-    QString digits = QString::number(negative ? -value : value);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 } // namespace vantel::scanui

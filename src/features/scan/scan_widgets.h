@@ -53,8 +53,6 @@ using ProgressLine = cards::ProgressLine;
 // Wraps a widget with space above it, so that hiding the wrapper hides the space too.
 QWidget *spacedAbove(QWidget *content, int space, QWidget *parent = nullptr);
 
-// Whole numbers with their digits grouped in threes by ",": 1234567 gives "1,234,567".
-QString groupedDigits(qint64 value);
 
 } // namespace scanui
 } // namespace vantel

@@ -39,11 +39,6 @@ using settings::ThemeTile;
 
 namespace {
 
-QDateTime now()
-{
-    return screenNow();
-}
-
 std::function<std::optional<QTime>(QTime)> &pickerHook()
 {
     static std::function<std::optional<QTime>(QTime)> picker;
@@ -669,7 +664,7 @@ void SettingsPage::sync()
         ->setValue(settings::wholeNumber(s, QStringLiteral("heuristic_threshold"), 60));
     m_pills.value(QStringLiteral("alert_level"))->setValue(settings::alertLevel(s));
     m_rows.value(QStringLiteral("alert_level"))->setSubtitle(settings::alertSubtitle(s));
-    const QDateTime at = now();
+    const QDateTime at = screenNow();
     m_pills.value(QStringLiteral("dnd"))->setValue(settings::dndChoice(m_dnd, at));
     m_rows.value(QStringLiteral("dnd"))->setSubtitle(settings::dndText(m_dnd, at));
     emit updated();

@@ -64,7 +64,7 @@ QRect BarrierDialog::cardRect() const
 void BarrierDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.45 * entrance())));
+    p.fillRect(rect(), QColor(0, 0, 0, int(255 * DialogSurface::kShade * entrance())));
 }
 
 void BarrierDialog::mousePressEvent(QMouseEvent *event)
@@ -143,12 +143,17 @@ void DialogSurface::paintEvent(QPaintEvent *)
     paintSurface(p, QRectF(rect()), this);
 }
 
+void DialogSurface::roundToCard(QWidget *widget)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(widget->rect()), kRadius, kRadius);
+    widget->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
 void DialogSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    roundToCard(this);
 }
 
 } // namespace vantel::cards

@@ -51,8 +51,11 @@ class DialogSurface : public QWidget
 public:
     explicit DialogSurface(QWidget *parent = nullptr);
     static constexpr int kRadius = 22;
+    static constexpr double kShade = 0.45; // how dark the window behind a dialog goes
     // The card's rounded surface and hairline edge in a rectangle, in the theme of the widget given.
     static void paintSurface(QPainter &p, const QRectF &rect, const QWidget *themeOf);
+    // Clips a widget to the card's rounded outline.
+    static void roundToCard(QWidget *widget);
     // Puts the content in a scroll area that fills the card; the card asks for the content's whole height (the
     // dialog caps it at the window's height less 80 and the rest scrolls).
     void setScrollingContent(QWidget *content);

@@ -31,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.45)));
+        p.fillRect(rect(), QColor(0, 0, 0, int(255 * DialogSurface::kShade)));
     }
     void mousePressEvent(QMouseEvent *) override
     {
@@ -74,9 +74,7 @@ protected:
                 break;
             }
             case QEvent::Resize: {
-                QPainterPath shape;
-                shape.addRoundedRect(QRectF(m_dialog->rect()), DialogSurface::kRadius, DialogSurface::kRadius);
-                m_dialog->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+                DialogSurface::roundToCard(m_dialog);
                 centre();
                 break;
             }

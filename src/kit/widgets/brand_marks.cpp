@@ -328,9 +328,7 @@ void BrandTile::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF();
     if (m_tile.isNull() || m_tileDark != dark || m_tile.devicePixelRatio() != ratio || m_tile.size() != size() * ratio) {
         m_tileDark = dark;
-        m_tile = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_tile.setDevicePixelRatio(ratio);
-        m_tile.fill(Qt::transparent);
+        m_tile = kit::blankPicture(size(), ratio);
         QPainter t(&m_tile);
         t.setRenderHint(QPainter::Antialiasing);
         const QRectF tile(centre.x() - m_size / 2, centre.y() - m_size / 2, m_size, m_size);

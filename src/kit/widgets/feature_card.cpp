@@ -126,9 +126,7 @@ const QImage &pulseFrame(const QColor &color, int side, qreal ratio, double v)
             return e.image;
     if (frames.size() >= 4 * (kPulseSteps + 1))
         frames.clear();
-    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    QImage image = kit::blankPicture(QSizeF(side, side), ratio);
     {
         QPainter p(&image);
         paintPulseFrame(p, side, color, double(step) / kPulseSteps);

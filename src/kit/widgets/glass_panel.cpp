@@ -165,9 +165,7 @@ void GlassPanel::paintEvent(QPaintEvent *)
         const SurfaceKey key{size(), c.subtle.rgba(), c.glass.rgba(), tint ? tint->rgba() : 0u,
                              ring ? c.brand.rgba() : 0u, v, ratio};
         if (key != m_surfaceKey) {
-            m_surface = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            m_surface.setDevicePixelRatio(ratio);
-            m_surface.fill(Qt::transparent);
+            m_surface = kit::blankPicture(size(), ratio);
             QPainter sp(&m_surface);
             paintSurface(sp, c, v, tint, ring);
             m_surfaceKey = key;

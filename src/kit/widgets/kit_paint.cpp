@@ -144,6 +144,30 @@ void drawBlurredPicture(QPainter &painter, const Blurred &picture)
     painter.restore();
 }
 
+QImage onDevicePixels(const Blurred &picture, qreal ratio, QPointF &origin)
+{
+    const QRectF device(QPointF(std::floor(picture.area.left() * ratio), std::floor(picture.area.top() * ratio)),
+                        QPointF(std::ceil(picture.area.right() * ratio), std::ceil(picture.area.bottom() * ratio)));
+    origin = device.topLeft() / ratio;
+    QImage image(device.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter q(&image);
+        q.translate(-origin);
+        drawBlurredPicture(q, picture);
+    }
+    return image;
+}
+
+QImage blankPicture(const QSizeF &logical, qreal ratio)
+{
+    QImage image((logical * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 void drawBlurred(QPainter &painter, const QRectF &bounds, double sigma, const std::function<void(QPainter &)> &draw)
 {
     drawBlurredPicture(painter, blurredPicture(painter, bounds, sigma, draw));

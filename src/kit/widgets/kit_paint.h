@@ -48,6 +48,11 @@ struct Blurred
 Blurred blurredPicture(const QPainter &painter, const QRectF &bounds, double sigma,
                        const std::function<void(QPainter &)> &draw);
 void drawBlurredPicture(QPainter &painter, const Blurred &picture);
+// The picture laid out on whole device pixels, so a plain copy of it lands where drawBlurredPicture would draw it;
+// origin receives where the copy goes, in logical coordinates.
+QImage onDevicePixels(const Blurred &picture, qreal ratio, QPointF &origin);
+// A transparent picture of a logical size at a pixel density, to paint a widget's look into once and copy after.
+QImage blankPicture(const QSizeF &logical, qreal ratio);
 // The scale blurredPicture would work at for this painter.
 double blurScale(const QPainter &painter);
 

@@ -34,6 +34,12 @@ bool isDanger(const QMenu *menu, const QRect &itemRect)
     return action && action->property("danger").toBool();
 }
 
+// The menu's edge and separators: the theme's hairline, or a faint muted line where the theme has none.
+QColor menuLine(const ShieldColors &c)
+{
+    return c.hairline.alpha() > 0 ? c.hairline : faded(c.muted, 0.3);
+}
+
 // A vertical or horizontal scroll bar's slider inside the bar's rectangle.
 QRect sliderRect(const QStyleOptionSlider &bar)
 {
@@ -186,7 +192,7 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->setRenderHint(QPainter::Antialiasing);
         if (element == PE_PanelMenu)
             painter->fillRect(option->rect, t.surface);
-        painter->setPen(QPen(c.hairline.alpha() > 0 ? c.hairline : faded(c.muted, 0.3), 1));
+        painter->setPen(QPen(menuLine(c), 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();
@@ -226,7 +232,7 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption *option, Q
         painter->fillRect(option->rect, t.surface);
         if (item->menuItemType == QStyleOptionMenuItem::Separator) {
             const int y = option->rect.center().y();
-            painter->setPen(QPen(c.hairline.alpha() > 0 ? c.hairline : faded(c.muted, 0.3), 1));
+            painter->setPen(QPen(menuLine(c), 1));
             painter->drawLine(option->rect.left() + 8, y, option->rect.right() - 8, y);
             painter->restore();
             return;

@@ -83,24 +83,6 @@ struct Polyline
     }
 };
 
-// A blurred picture laid out on whole device pixels, so a plain copy of it lands where its smooth drawing would;
-// origin receives where the copy goes, in logical coordinates.
-QImage onDevicePixels(const kit::Blurred &soft, qreal ratio, QPointF &origin)
-{
-    const QRectF device(QPointF(std::floor(soft.area.left() * ratio), std::floor(soft.area.top() * ratio)),
-                        QPointF(std::ceil(soft.area.right() * ratio), std::ceil(soft.area.bottom() * ratio)));
-    origin = device.topLeft() / ratio;
-    QImage image(device.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter q(&image);
-        q.translate(-origin);
-        kit::drawBlurredPicture(q, soft);
-    }
-    return image;
-}
-
 } // namespace
 
 void paintStatePicture(QPainter &painter, const QRectF &square, ProtectionState state, const QWidget *themeOf)
@@ -331,9 +313,7 @@ const QImage &StateShield::glowLayer(bool pulse, const QColor &color, qreal rati
     cache.ratio = ratio;
     cache.alive = live;
     cache.dark = dark;
-    cache.image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    cache.image.setDevicePixelRatio(ratio);
-    cache.image.fill(Qt::transparent);
+    cache.image = kit::blankPicture(size(), ratio);
     const double a = (dark ? 1 : 0.8) * (live ? 1 : 0.6);
     const qreal shield = 0.8 * m_size;
     QPainter p(&cache.image);
@@ -382,7 +362,7 @@ void StateShield::paintEvent(QPaintEvent *)
         const QColor strongest = kit::faded(colour, rimTop);
         const kit::Blurred soft = kit::blurredPicture(p, path.boundingRect().adjusted(-4, -4, 4, 4), 8,
                                                       [&](QPainter &q) { q.strokePath(path, QPen(strongest, 7)); });
-        m_rim.image = onDevicePixels(soft, ratio, m_rim.origin);
+        m_rim.image = kit::onDevicePixels(soft, ratio, m_rim.origin);
         m_rim.key = rimKey;
     }
     if (rimTop > 0) {
@@ -450,7 +430,7 @@ void StateShield::paintRipple(QPainter &p, const QColor &colour, double strength
         const QPainterPath path = outline(1.06 + 0.42 * step / (kRippleSteps - 1));
         const kit::Blurred soft = kit::blurredPicture(p, path.boundingRect().adjusted(-2, -2, 2, 2), 3.5,
                                                       [&](QPainter &q) { q.strokePath(path, QPen(Qt::white, 3.5)); });
-        mask = onDevicePixels(soft, ratio, m_ripple.origins[size_t(step)]).convertToFormat(QImage::Format_Alpha8);
+        mask = kit::onDevicePixels(soft, ratio, m_ripple.origins[size_t(step)]).convertToFormat(QImage::Format_Alpha8);
     }
     // The ring in its colour: every strength of the mask maps to one premultiplied pixel.
     std::array<QRgb, 256> shade{};

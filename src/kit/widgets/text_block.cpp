@@ -36,7 +36,7 @@ void TextBlock::setLineHeight(double factor)
 void TextBlock::setMaxLines(int lines)
 {
     m_maxLines = std::max(0, lines);
-    forgetLayouts();
+    m_laid.clear(); // the widest line stays: it depends on the text and the font only
     updateGeometry();
     update();
 }
@@ -44,7 +44,7 @@ void TextBlock::setMaxLines(int lines)
 void TextBlock::setWrap(bool wrap)
 {
     m_wrap = wrap;
-    forgetLayouts();
+    m_laid.clear();
     setWordWrap(wrap);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
