@@ -2,15 +2,13 @@
 // What the junk tests share: a stand-in engine whose junk inventory and pace the test sets, the toasts a
 // window showed, and a few category and part makers.
 
-#include "kit/widgets/vantel_toast.h"
+#include "../dashboard/card_test_kit.h"
 #include "standin_engine.h"
 #include "test_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <memory>
 
 namespace junktest {
 
@@ -57,24 +55,7 @@ struct Engine
 };
 
 // Records every toast the window of a widget shows.
-class Toasts
-{
-public:
-    explicit Toasts(QWidget *anyWidget)
-    {
-        vantel::ToastHost::setTimings(60000, 0);
-        QObject::connect(vantel::ToastHost::of(anyWidget), &vantel::ToastHost::shown, &m_guard,
-                         [log = m_log](vantel::ToastCard *card) {
-                             log->append(card->message());
-                             vantel::ToastHost::of(card)->hideCurrent();
-                         });
-    }
-    QStringList messages() const { return *m_log; }
-
-private:
-    std::shared_ptr<QStringList> m_log = std::make_shared<QStringList>();
-    QObject m_guard;
-};
+using cardtest::Toasts;
 
 inline QJsonObject part(const QString &id, qint64 bytes, const QString &blockedBy = {},
                         const QString &section = {})
@@ -101,11 +82,6 @@ inline QJsonObject category(const QString &key, qint64 bytes, QJsonArray parts =
     if (toBin)
         c.insert("to_bin", true);
     return c;
-}
-
-inline QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 } // namespace junktest
