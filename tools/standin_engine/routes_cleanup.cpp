@@ -130,15 +130,6 @@ QList<QJsonObject> programs()
             program("com.example.oldtool", "Old Tool", "", 0, -1)};
 }
 
-QStringList texts(const QJsonValue &value)
-{
-    QStringList out;
-    for (const QJsonValue &v : value.toArray())
-        if (v.isString())
-            out << v.toString();
-    return out;
-}
-
 Search *searchOf(CleanupState &s, const QString &mode)
 {
     if (mode == QLatin1String("large"))

@@ -67,15 +67,6 @@ QString blockerOf(const QJsonValue &part)
     return part.toObject().value(QStringLiteral("blocked_by")).toString();
 }
 
-QStringList texts(const QJsonValue &value)
-{
-    QStringList out;
-    for (const QJsonValue &v : value.toArray())
-        if (v.isString())
-            out << v.toString();
-    return out;
-}
-
 // One scan or clean under way: it advances a step at a time and answers its request at the end.
 struct Run
 {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -46,6 +47,16 @@ inline QJsonArray arrayOf(const QList<QJsonObject> &items)
     QJsonArray out;
     for (const QJsonObject &item : items)
         out.append(item);
+    return out;
+}
+
+// The texts of a list; entries of any other kind are dropped.
+inline QStringList texts(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue &v : value.toArray())
+        if (v.isString())
+            out << v.toString();
     return out;
 }
 
