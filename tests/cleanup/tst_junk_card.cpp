@@ -11,6 +11,8 @@
 #include "kit/page/card_kit.h"
 #include "kit/page/segmented_choice.h"
 #include "kit/page/tri_state_tick.h"
+#include "kit/theme/app_theme.h"
+#include "kit/theme/shield_colors.h"
 #include "kit/widgets/motion.h"
 #include "kit/widgets/rocket_progress.h"
 
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace vantel;
 using namespace junktest;
@@ -196,6 +199,45 @@ private slots:
         QCOMPARE(c.card->pane()->moreLine(),
                  QStringLiteral("…and 5 smaller ones, cleaned with the rest when all are ticked."));
         QCOMPARE(c.card->pane()->selectedLine(), QStringLiteral("100 MB of 100 MB"));
+    }
+
+    void partInUseStaysDimmedAfterAThemeSwitch()
+    {
+        // A part an app holds draws its texts and icons at 60 % of their inks; a free part at the full inks.
+        // Both hold after the theme changes under them.
+        QWidget host;
+        AppTheme::apply(&host, false);
+        auto *column = new QVBoxLayout(&host);
+        auto *held = new junk::PartRow(part("slack", 10 * MB, "Slack"), false);
+        auto *open = new junk::PartRow(part("chrome", 20 * MB), false);
+        column->addWidget(held);
+        column->addWidget(open);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const auto check = [&](bool dark) {
+            const QList<cards::Text *> heldTexts = held->findChildren<cards::Text *>();
+            QCOMPARE(heldTexts.size(), 3); // name, "Quit Slack to clean this", size
+            for (const cards::Text *t : heldTexts)
+                QCOMPARE(t->color(), withOpacity(cards::inkColor(t, t->ink()), 0.6));
+            const QList<cards::Text *> freeTexts = open->findChildren<cards::Text *>();
+            QVERIFY(!freeTexts.isEmpty());
+            for (const cards::Text *t : freeTexts)
+                QCOMPARE(t->color(), cards::inkColor(t, t->ink()));
+            const QList<cards::Glyph *> marks = held->findChildren<cards::Glyph *>();
+            QCOMPARE(marks.size(), 2); // the lock and the folder
+            for (const cards::Glyph *g : marks)
+                QCOMPARE(g->opacity(), 0.6);
+            QCOMPARE(ShieldColors::isDarkPalette(held), dark);
+        };
+        check(false);
+        if (QTest::currentTestFailed())
+            return;
+        const QColor lightName = held->findChildren<cards::Text *>().first()->color();
+        AppTheme::apply(&host, true);
+        check(true);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(held->findChildren<cards::Text *>().first()->color() != lightName);
     }
 
     void summary_data()

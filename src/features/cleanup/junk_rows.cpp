@@ -229,34 +229,6 @@ void CategoryRow::keyPressEvent(QKeyEvent *event)
 
 namespace {
 
-// An icon glyph in an ink at an opacity (the dimmed look of a part in use, painted without an effect).
-class Mark : public QWidget
-{
-public:
-    Mark(const QString &icon, qreal size, Ink ink, double opacity)
-        : m_icon(icon), m_size(size), m_ink(ink), m_opacity(opacity)
-    {
-        setFixedSize(20, 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setOpacity(m_opacity);
-        p.setFont(AppTheme::iconFont(m_size));
-        p.setPen(cards::inkColor(this, m_ink));
-        p.drawText(rect(), Qt::AlignCenter, AppTheme::iconGlyph(m_icon));
-    }
-
-private:
-    QString m_icon;
-    qreal m_size;
-    Ink m_ink;
-    double m_opacity;
-};
-
 constexpr double kInUseOpacity = 0.6;
 
 } // namespace
@@ -272,14 +244,19 @@ PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget
     const bool inUse = !blocker.isEmpty();
     // A part in use is drawn at 60 %: its icons and texts carry the opacity themselves.
     const double opacity = inUse ? kInUseOpacity : 1.0;
-    const auto text = [this, inUse](const QString &value, qreal size, int weight, Ink ink) {
+    const auto text = [opacity](const QString &value, qreal size, int weight, Ink ink) {
         auto *t = new Text(QString(), size, weight, ink);
         t->setOneLine();
         t->setTextAndTip(value);
         t->setToolTip(QString());
-        if (inUse)
-            m_dimmed.append({t, ink});
+        t->setInkOpacity(opacity);
         return t;
+    };
+    const auto mark = [opacity](const QString &icon, Ink ink) {
+        auto *g = new Glyph(icon, 18, ink);
+        g->setFixedSize(20, 20);
+        g->setOpacity(opacity);
+        return g;
     };
     if (!inUse) {
         m_tick = new cards::TriStateTick(name);
@@ -287,13 +264,12 @@ PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget
         row->addWidget(m_tick, 0, Qt::AlignVCenter);
         setCursor(Qt::PointingHandCursor);
     } else {
-        auto *lock = new Mark(QStringLiteral("lock"), 18, Ink::Warning, opacity);
+        auto *lock = mark(QStringLiteral("lock"), Ink::Warning);
         lock->setToolTip(cards::plainTip(QStringLiteral("In use by ") + blocker));
         row->addWidget(lock, 0, Qt::AlignVCenter);
     }
-    row->addWidget(new Mark(toBin ? QStringLiteral("insert_drive_file") : QStringLiteral("folder"), 18,
-                            Ink::Accent, opacity),
-                   0, Qt::AlignVCenter);
+    row->addWidget(mark(toBin ? QStringLiteral("insert_drive_file") : QStringLiteral("folder"), Ink::Accent), 0,
+                   Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(text(name, 13.5, 500, Ink::OnSurface));
@@ -308,33 +284,11 @@ PartRow::PartRow(const QJsonObject &part, bool toBin, QWidget *parent) : QWidget
     row->addLayout(column, 1);
     auto *size = new Text(formatBytes(double(bytesOf(part))), 12.5, 400, Ink::Muted);
     size->setWrap(false);
-    if (inUse)
-        m_dimmed.append({size, Ink::Muted});
+    size->setInkOpacity(opacity);
     row->addWidget(size, 0, Qt::AlignVCenter);
     // The path shows after a short hover, as the engine sent it.
     setToolTip(cards::plainTip(textOf(part, QStringLiteral("path"))));
     setAccessibleName(name);
-    restyle();
-}
-
-void PartRow::restyle()
-{
-    for (const auto &[t, ink] : std::as_const(m_dimmed))
-        if (t)
-            t->setColor(withOpacity(cards::inkColor(this, ink), kInUseOpacity));
-}
-
-void PartRow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
-}
-
-void PartRow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    restyle(); // after the texts took their own inks
 }
 
 void PartRow::setTicked(bool ticked)

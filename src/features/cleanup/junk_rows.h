@@ -136,16 +136,11 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void restyle();
     QJsonObject m_part;
     cards::TriStateTick *m_tick = nullptr;
     cards::Text *m_second = nullptr;
-    // The texts of a part in use, drawn at 60 % of their ink.
-    QList<QPair<QPointer<cards::Text>, cards::Ink>> m_dimmed;
 };
 
 // The parts of one category, with "Select all", "Select none" and the selected size; or, for a category

@@ -96,6 +96,12 @@ void Text::setInk(Ink ink)
     applyInk();
 }
 
+void Text::setInkOpacity(double opacity)
+{
+    m_inkOpacity = opacity;
+    applyInk();
+}
+
 void Text::setOneLine()
 {
     m_oneLine = true;
@@ -117,7 +123,8 @@ void Text::setTextAndTip(const QString &value)
 
 void Text::applyInk()
 {
-    setColor(inkColor(this, m_ink));
+    const QColor ink = inkColor(this, m_ink);
+    setColor(m_inkOpacity < 1.0 ? withOpacity(ink, m_inkOpacity) : ink);
 }
 
 void Text::changeEvent(QEvent *event)
@@ -202,6 +209,14 @@ void Glyph::setInk(Ink ink)
     update();
 }
 
+void Glyph::setOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 QSize Glyph::sizeHint() const
 {
     const int side = int(std::ceil(m_size));
@@ -212,6 +227,7 @@ void Glyph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.setOpacity(m_opacity);
     p.setFont(AppTheme::iconFont(m_size));
     p.setPen(inkColor(this, m_ink));
     p.drawText(rect(), Qt::AlignCenter, AppTheme::iconGlyph(m_icon));

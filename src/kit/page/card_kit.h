@@ -69,6 +69,9 @@ public:
 
     void setInk(Ink ink);
     Ink ink() const { return m_ink; }
+    // The ink at an opacity (0..1), kept across theme switches.
+    void setInkOpacity(double opacity);
+    double inkOpacity() const { return m_inkOpacity; }
     void setOneLine();
     void setTextAndTip(const QString &text);
 
@@ -79,6 +82,7 @@ protected:
 private:
     void applyInk();
     Ink m_ink;
+    double m_inkOpacity = 1.0;
     bool m_oneLine = false;
 };
 
@@ -107,8 +111,11 @@ public:
     Glyph(const QString &icon, qreal pixelSize, Ink ink, QWidget *parent = nullptr);
     void setIcon(const QString &icon);
     void setInk(Ink ink);
+    // The glyph painted at an opacity (0..1).
+    void setOpacity(double opacity);
     QString icon() const { return m_icon; }
     Ink ink() const { return m_ink; }
+    double opacity() const { return m_opacity; }
     QSize sizeHint() const override;
 
 protected:
@@ -118,6 +125,7 @@ private:
     QString m_icon;
     qreal m_size;
     Ink m_ink;
+    double m_opacity = 1.0;
 };
 
 // A rounded square holding an icon: filled with the ink at an opacity, or with the brand gradient.
