@@ -104,8 +104,13 @@ ProgressView progressView(const QJsonObject &progress)
 
 ScanRing::ScanRing(QWidget *parent)
     : QWidget(parent), m_fraction(new cards::Glide(700, this)),
-      m_iconIn(new kit::Tween(380, this, kit::easeOutBack))
+      m_iconIn(new kit::Tween(380, this, kit::easeOutBack)), m_percentFont(AppTheme::brand(34, 700)),
+      m_captionFont(AppTheme::body(11.5, 500)), m_percentMetrics(m_percentFont),
+      m_captionHeight(QFontMetricsF(m_captionFont).height()), m_digitCell(0)
 {
+    // Figures of equal width, so the number does not shake while it counts.
+    for (char d = '0'; d <= '9'; ++d)
+        m_digitCell = std::max(m_digitCell, m_percentMetrics.horizontalAdvance(QLatin1Char(d)));
     setFixedSize(188, 188);
     m_iconIn->finish();
     connect(m_fraction, &cards::Glide::changed, this, [this] {
@@ -240,10 +245,7 @@ void ScanRing::paintEvent(QPaintEvent *)
     p.drawEllipse(cometHead, 2.8, 2.8);
 
     // Inside: the icon, the percentage and its caption.
-    const QFont percentFont = AppTheme::brand(34, 700);
-    const QFont captionFont = AppTheme::body(11.5, 500);
-    const double iconH = 30, percentH = QFontMetricsF(percentFont).height(),
-                 captionH = QFontMetricsF(captionFont).height();
+    const double iconH = 30, percentH = m_percentMetrics.height(), captionH = m_captionHeight;
     double y = c.y() - (iconH + percentH + captionH) / 2;
     if (!m_icon.isEmpty()) {
         const double t = m_iconIn->value();
@@ -257,27 +259,25 @@ void ScanRing::paintEvent(QPaintEvent *)
         p.restore();
     }
     y += iconH;
-    p.setFont(percentFont);
+    p.setFont(m_percentFont);
     p.setPen(cards::inkColor(this, Ink::OnSurface));
     {
-        // Figures of equal width, so the number does not shake while it counts.
-        const QFontMetricsF fm(percentFont);
-        double cell = 0;
-        for (char d = '0'; d <= '9'; ++d)
-            cell = std::max(cell, fm.horizontalAdvance(QLatin1Char(d)));
+        const auto advance = [this](QChar ch) {
+            return ch.isDigit() ? m_digitCell : m_percentMetrics.horizontalAdvance(ch);
+        };
         const QString text = percentText();
         double total = 0;
         for (const QChar ch : text)
-            total += ch.isDigit() ? cell : fm.horizontalAdvance(ch);
+            total += advance(ch);
         double x = c.x() - total / 2;
         for (const QChar ch : text) {
-            const double w = ch.isDigit() ? cell : fm.horizontalAdvance(ch);
+            const double w = advance(ch);
             p.drawText(QRectF(x, y, w, percentH), Qt::AlignCenter, QString(ch));
             x += w;
         }
     }
     y += percentH;
-    p.setFont(captionFont);
+    p.setFont(m_captionFont);
     p.setPen(colors.muted);
     p.drawText(QRectF(0, y, width(), captionH), Qt::AlignCenter, m_caption);
 }

@@ -4,6 +4,8 @@
 // the scan's steps and the bytes found so far. It asks the engine for the scan's progress four times a second
 // while it is shown.
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -76,6 +78,12 @@ private:
     double m_phase = 0;
     QString m_icon;
     QString m_caption;
+    // The fonts inside, with what is measured of them once.
+    QFont m_percentFont;
+    QFont m_captionFont;
+    QFontMetricsF m_percentMetrics;
+    double m_captionHeight;
+    double m_digitCell; // the widest figure: every figure takes this width
 };
 
 // The bar of the scan's steps: done ones in the brand-to-accent blend, the current one pulsing.
