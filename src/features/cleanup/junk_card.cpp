@@ -87,7 +87,8 @@ JunkCard::JunkCard(EngineClient *client, QWidget *parent)
     setObjectName(QStringLiteral("junkCard"));
     connect(m_runner, &cards::ActionRunner::changed, this, &JunkCard::sync);
     connect(m_cleanBytes, &cards::Glide::changed, this, [this] {
-        if (selectedBytes() > 0 && !cleaning())
+        // sync() keeps the target at the selected bytes, or at 0 when nothing is selected.
+        if (m_cleanBytes->target() > 0 && !cleaning())
             m_clean->setLabel(QStringLiteral("Clean ") + formatBytes(m_cleanBytes->value()));
     });
 
@@ -315,7 +316,6 @@ QCoro::Task<> JunkCard::clean()
         unexpected = std::current_exception();
     }
     if (self) {
-        sync();
         emit cleanEnded();
         if (m_cleanedOnce && !unexpected) {
             QCoro::Task<> reload = load(true);
@@ -452,9 +452,14 @@ QString JunkCard::statusText() const
 
 QColor JunkCard::statusColour() const
 {
+    return statusColour(m_categories ? foundTotal(*m_categories) : 0);
+}
+
+QColor JunkCard::statusColour(qint64 found) const
+{
     if (!m_categories)
         return cards::inkColor(this, Ink::Muted);
-    return cards::inkColor(this, foundTotal(*m_categories) > kOneGiB ? Ink::Warning : Ink::Success);
+    return cards::inkColor(this, found > kOneGiB ? Ink::Warning : Ink::Success);
 }
 
 bool JunkCard::listShown() const
@@ -486,6 +491,8 @@ PartsPane *JunkCard::pane() const
 
 void JunkCard::sync()
 {
+    const qint64 found = m_categories ? foundTotal(*m_categories) : 0;
+    const qint64 selected = selectedBytes();
     const bool busyScan = scanning();
     const bool busyClean = cleaning();
     const bool deep = m_mode == QLatin1String("deep");
@@ -498,14 +505,14 @@ void JunkCard::sync()
     } else if (m_updating) {
         status =
             QStringLiteral("Freed ") + formatBytes(double(m_freed)) + QStringLiteral(" · updating the list…");
-    } else if (foundTotal(*m_categories) > 0) {
-        status = formatBytes(double(selectedBytes())) + QStringLiteral(" selected of ") +
-                 formatBytes(double(foundTotal(*m_categories))) + QStringLiteral(" found");
+    } else if (found > 0) {
+        status = formatBytes(double(selected)) + QStringLiteral(" selected of ") + formatBytes(double(found)) +
+                 QStringLiteral(" found");
     } else {
         status = QStringLiteral("No junk found");
     }
     m_card->setStatus(status);
-    m_card->setDotColor(statusColour());
+    m_card->setDotColor(statusColour(found));
 
     // Buttons.
     m_scan->setVisible(!m_categories);
@@ -516,7 +523,6 @@ void JunkCard::sync()
     m_scan->setBusy(busyScan, QStringLiteral("Scanning…"));
     m_rescan->setBusy(busyScan, QStringLiteral("Scanning…"));
     m_rescan->setEnabled(!busyScan && !busyClean && !m_updating);
-    const qint64 selected = selectedBytes();
     m_clean->setBusy(busyClean, QStringLiteral("Cleaning…"));
     m_clean->setEnabled(!busyClean && !m_updating && selected > 0);
     if (selected <= 0) {
@@ -545,14 +551,14 @@ void JunkCard::sync()
     m_listBox->setVisible(list);
     m_body->setVisible(progress || list);
     if (list)
-        syncList();
+        syncList(selected);
     emit changed();
 }
 
-void JunkCard::syncList()
+void JunkCard::syncList(qint64 selected)
 {
     const QList<QJsonObject> &cats = *m_categories;
-    m_summary->setData(cats, selectedBytes());
+    m_summary->setData(cats, selected);
 
     // Rows: kept by key, so their count-ups and bars glide from where they stand.
     QList<QString> order;
@@ -669,7 +675,7 @@ bool JunkCard::eventFilter(QObject *watched, QEvent *event)
         if (wide != m_wide) {
             m_wide = wide;
             if (m_categories && !m_categories->isEmpty())
-                syncList();
+                syncList(selectedBytes());
             emit changed();
         }
     }

@@ -109,7 +109,8 @@ private:
     QCoro::Task<> cleanRun();
     void take(const QJsonArray &answer, bool afterClean);
     void sync();
-    void syncList();
+    void syncList(qint64 selected);
+    QColor statusColour(qint64 found) const;
     void placeRows();
     void chainFocus();
     std::optional<QJsonObject> categoryOf(const QString &key) const;
