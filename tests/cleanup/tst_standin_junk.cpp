@@ -2,7 +2,6 @@
 // parts an app holds are left, installers go to the Trash, and a cancelled clean answers with what it did.
 
 #include "junk_test_kit.h"
-#include "standin_junk.h"
 
 #include <QTest>
 

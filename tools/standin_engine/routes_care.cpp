@@ -5,13 +5,11 @@
 #include "standin_engine.h"
 #include "standin_junk.h"
 
-#include <memory>
-
 namespace standin {
 
 void installCareRoutes(Engine &engine)
 {
-    installJunkRoutes(engine, std::make_shared<QList<QJsonObject>>(junkFixture()));
+    installJunkRoutes(engine);
 }
 
 } // namespace standin

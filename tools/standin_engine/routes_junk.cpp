@@ -89,7 +89,7 @@ struct Run
 
 struct JunkState
 {
-    std::shared_ptr<QList<QJsonObject>> inventory;
+    QList<QJsonObject> inventory; // what the scans find
     std::optional<Run> run;
     // The last progress a scan reported, kept once it ended.
     QJsonObject lastProgress{{QStringLiteral("scanning"), false}};
@@ -131,7 +131,7 @@ QJsonObject progressOf(const Run &run)
 // installers go to the Trash category instead of away.
 void cleanOne(JunkState &s, Run &run, const QString &key)
 {
-    QList<QJsonObject> &inventory = *s.inventory;
+    QList<QJsonObject> &inventory = s.inventory;
     const qsizetype i = indexOf(inventory, QStringLiteral("key"), key);
     if (i < 0)
         return;
@@ -179,7 +179,7 @@ void cleanOne(JunkState &s, Run &run, const QString &key)
 QJsonArray found(const JunkState &s, const QString &mode)
 {
     QJsonArray out;
-    for (const QJsonObject &c : *s.inventory)
+    for (const QJsonObject &c : s.inventory)
         if (qint64(c.value(QStringLiteral("bytes")).toDouble()) > 0 &&
             (mode == QLatin1String("deep") || !deepOnly(c)))
             out.append(c);
@@ -306,11 +306,11 @@ QList<QJsonObject> junkFixture()
     return junk;
 }
 
-void installJunkRoutes(Engine &engine, std::shared_ptr<QList<QJsonObject>> inventory)
+void installJunkRoutes(Engine &engine)
 {
     auto s = std::make_shared<JunkState>();
     s->timer = new QTimer(&engine);
-    s->inventory = std::move(inventory);
+    s->inventory = junkFixture();
     // On its own clock a run takes two ticks a step, so a scan lasts a few seconds at the engine's pace.
     QObject::connect(s->timer, &QTimer::timeout, &engine, [s] {
         if (++s->ticks % 2 == 0)
@@ -327,7 +327,7 @@ void installJunkRoutes(Engine &engine, std::shared_ptr<QList<QJsonObject>> inven
             Run run;
             run.kind = Run::Scan;
             run.mode = mode;
-            for (const QJsonObject &c : *s->inventory)
+            for (const QJsonObject &c : s->inventory)
                 if (mode == QLatin1String("deep") || !deepOnly(c))
                     run.plan << c;
             run.respond = std::move(respond);
@@ -355,9 +355,9 @@ void installJunkRoutes(Engine &engine, std::shared_ptr<QList<QJsonObject>> inven
             run.keys = keys;
             run.parts = parts.toObject();
             for (const QString &key : keys) {
-                const qsizetype i = indexOf(*s->inventory, QStringLiteral("key"), key);
+                const qsizetype i = indexOf(s->inventory, QStringLiteral("key"), key);
                 if (i >= 0)
-                    run.plan << s->inventory->at(i);
+                    run.plan << s->inventory.at(i);
             }
             run.respond = std::move(respond);
             begin(*s, engine, std::move(run));
@@ -377,10 +377,10 @@ void installJunkRoutes(Engine &engine, std::shared_ptr<QList<QJsonObject>> inven
     engine.route("PUT", QStringLiteral("/standin/junk"), [s](const Request &r) {
         const QJsonObject body = r.json();
         if (body.contains(QStringLiteral("categories"))) {
-            s->inventory->clear();
+            s->inventory.clear();
             for (const QJsonValue &v : body.value(QStringLiteral("categories")).toArray())
                 if (v.isObject())
-                    s->inventory->append(v.toObject());
+                    s->inventory.append(v.toObject());
         }
         if (body.contains(QStringLiteral("pace_ms"))) {
             const QJsonValue pace = body.value(QStringLiteral("pace_ms"));

@@ -6,15 +6,13 @@
 #include <QJsonObject>
 #include <QList>
 
-#include <memory>
-
 namespace standin {
 
 // The junk the stand-in finds at first: quick and deep categories, with parts, parts an app holds, unlisted
 // smaller items and installers that go to the Trash.
 QList<QJsonObject> junkFixture();
 
-// The junk routes over an inventory that other areas (health, optimise, boost) read and change too.
-void installJunkRoutes(Engine &engine, std::shared_ptr<QList<QJsonObject>> inventory);
+// The junk routes over their own inventory, junkFixture() at first.
+void installJunkRoutes(Engine &engine);
 
 } // namespace standin
