@@ -16,6 +16,7 @@
 #include "core/engine/protection_state.h"
 #include "platform/host_services.h"
 
+#include <QPainter>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -89,6 +90,17 @@ inline QString themeName(bool dark)
 {
     return dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
+
+// The modal barrier: the page dimmed behind the dialog.
+class Barrier : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 120));
+    }
+};
 
 // The five protection states in their declared order, with a file-name word for each.
 std::vector<std::pair<vantel::ProtectionState, QString>> allStates();

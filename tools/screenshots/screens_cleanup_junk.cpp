@@ -21,7 +21,6 @@
 #include "test_support.h"
 
 #include <QJsonArray>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -52,16 +51,6 @@ struct Width
 // The card's width on the page of a 1240 x 800 window and of a 1000 x 660 one.
 const Width kWidths[] = {{948, QStringLiteral("wide")}, {708, QStringLiteral("narrow")}};
 
-class Barrier : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 120));
-    }
-};
-
 QJsonObject progressAt(int step, int steps)
 {
     return QJsonObject{{QStringLiteral("scanning"), true},
@@ -79,10 +68,8 @@ QJsonObject progressAt(int step, int steps)
 
 VANTEL_SCREENS(cleanup_junk)
 {
-    standin::Engine &engine = ctx.engine();
     JunkClient hooks(ctx.client().base());
     forceReduceMotion(true); // stills: count-ups and glides at their end values
-    (void)engine;
 
     for (const bool dark : {false, true}) {
         const QString theme = screens::themeName(dark);
@@ -142,7 +129,7 @@ VANTEL_SCREENS(cleanup_junk)
 
         // The clean dialog, done.
         {
-            auto *barrier = new Barrier;
+            auto *barrier = new screens::Barrier;
             auto *layout = new QVBoxLayout(barrier);
             layout->setContentsMargins(30, 30, 30, 30);
             auto *card = new JunkCard(&ctx.client());

@@ -8,7 +8,6 @@
 #include "kit/scenes/mongoose_flight.h"
 #include "kit/widgets/rocket_progress.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -65,17 +64,6 @@ QCoro::Task<std::any> cleaning(Clock &clock, qint64 takes, bool fails)
     co_return std::any(QStringLiteral("Freed 1.4 GB across 3412 files.\nYour Mac has a little more room to breathe."));
 }
 
-// The modal barrier: the page dimmed behind the dialog.
-class Barrier : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 120));
-    }
-};
-
 struct Moment
 {
     const char *name;
@@ -110,7 +98,7 @@ VANTEL_SCREENS(progress)
     for (bool dark : {false, true}) {
         for (const Moment &m : moments) {
             Clock clock;
-            auto *barrier = new Barrier;
+            auto *barrier = new screens::Barrier;
             auto *layout = new QVBoxLayout(barrier);
             layout->setContentsMargins(30, 30, 30, 30);
             QWidget *stage = ctx.stage(barrier, dark, {440, 640}, 0);
