@@ -235,7 +235,11 @@ void JunkSummary::setData(const QList<QJsonObject> &categories, qint64 selectedB
     m_total->setBytes(foundTotal(categories));
     m_selected->setTextAndTip(QStringLiteral("found  ·  ") + formatBytes(double(selectedBytes)) +
                               QStringLiteral(" selected"));
-    const QList<SummaryEntry> entries = summaryEntries(categories, ShieldColors::of(this));
+    showEntries(summaryEntries(categories, ShieldColors::of(this)));
+}
+
+void JunkSummary::showEntries(const QList<SummaryEntry> &entries)
+{
     m_bar->setEntries(entries);
     if (entries != m_entries) {
         m_entries = entries;
@@ -274,12 +278,7 @@ void JunkSummary::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         // The palette's colours follow the theme.
-        const QList<SummaryEntry> entries = summaryEntries(m_categories, ShieldColors::of(this));
-        m_bar->setEntries(entries);
-        if (entries != m_entries) {
-            m_entries = entries;
-            rebuildChips();
-        }
+        showEntries(summaryEntries(m_categories, ShieldColors::of(this)));
     }
 }
 

@@ -100,6 +100,8 @@ protected:
     void changeEvent(QEvent *) override;
 
 private:
+    // The bar takes the entries; the chips are made again only when the entries changed.
+    void showEntries(const QList<SummaryEntry> &entries);
     void rebuildChips();
     OnTap m_onTap;
     QList<QJsonObject> m_categories;
