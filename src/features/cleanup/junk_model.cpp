@@ -8,10 +8,17 @@
 
 namespace vantel::junk {
 
+namespace {
+// A byte count as a whole number; anything but a number counts as none.
+qint64 wholeBytes(const QJsonValue &value)
+{
+    return value.isDouble() ? qint64(std::llround(value.toDouble())) : 0;
+}
+} // namespace
+
 qint64 bytesOf(const QJsonObject &entry)
 {
-    const QJsonValue value = entry.value(QStringLiteral("bytes"));
-    return value.isDouble() ? qint64(std::llround(value.toDouble())) : 0;
+    return wholeBytes(entry.value(QStringLiteral("bytes")));
 }
 
 QString textOf(const QJsonObject &entry, const QString &key)
@@ -262,11 +269,8 @@ QList<QJsonObject> afterClean(const QList<QJsonObject> &categories, const QStrin
 
 QString cleanSummary(const QJsonObject &answer, bool installers)
 {
-    QString text =
-        QStringLiteral("Freed ") +
-        formatBytes(double(
-            bytesOf(QJsonObject{{QStringLiteral("bytes"), answer.value(QStringLiteral("freed_bytes"))}}))) +
-        QLatin1Char('.');
+    const qint64 freed = wholeBytes(answer.value(QStringLiteral("freed_bytes")));
+    QString text = QStringLiteral("Freed ") + formatBytes(double(freed)) + QLatin1Char('.');
     if (installers)
         text += QStringLiteral(" Installers went to the Trash, so you can still get them back.");
     const QJsonValue skipped = answer.value(QStringLiteral("skipped"));
